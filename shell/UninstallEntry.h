@@ -58,11 +58,16 @@ struct FoundUninstallEntry {
   std::u16string where;            // "HKEY_LOCAL_MACHINE (32-bit view)\<root>\<key>", for the log
 };
 
+// Windows only: whether HKEY_LOCAL_MACHINE has a 32-bit and a 64-bit view
+// (64-bit Windows); 32-bit Windows has one.
+bool RegistryHasTwoViews();
+
 // Windows only: the entries <rootKeyPath>\<keyName> for each key name, in
 // the places an installer may have written one, in this order: the
 // 32-bit registry view of HKEY_LOCAL_MACHINE (where this 32-bit installer
-// writes), its 64-bit view, then HKEY_CURRENT_USER. An entry seen twice
-// (both views are one on 32-bit Windows) is given once. Empty and repeated
+// writes), its 64-bit view, then HKEY_CURRENT_USER. On 32-bit Windows the
+// one view of HKEY_LOCAL_MACHINE is searched once and named without a view.
+// An entry seen twice is given once. Empty and repeated
 // key names are skipped. A value of another type than text raises
 // ERegistryError.
 std::vector<FoundUninstallEntry> FindUninstallEntries(const std::u16string& rootKeyPath,

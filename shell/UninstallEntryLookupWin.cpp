@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <iterator>
 #include <vector>
 
 #include "shell/ShellError.h"
+#include "shell/SystemLibrary.h"
 #include "shell/UninstallEntry.h"
 #include "shell/UniqueHandle.h"
 
@@ -40,15 +42,38 @@ std::u16string ReadText(HKEY key, const std::u16string& valueName) {
 
 }  // namespace
 
+bool RegistryHasTwoViews() {
+#if defined(_WIN64)
+  return true;
+#else
+  // A 32-bit process sees two views only under WOW64; on 32-bit Windows
+  // (and in a 32-bit Wine prefix) KEY_WOW64_64KEY opens the one view there is.
+  // IsWow64Process is looked up because Windows XP before SP2 lacks it.
+  using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+  const auto isWow64Process =
+      SystemFunction<IsWow64ProcessFunction>(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
+  BOOL wow64 = FALSE;
+  return isWow64Process && isWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
 std::vector<FoundUninstallEntry> FindUninstallEntries(const std::u16string& rootKeyPath,
                                                       const std::vector<std::u16string>& keyNames) {
-  static const RegistryPlace kPlaces[] = {
+  static const RegistryPlace kTwoViews[] = {
       {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, u"HKEY_LOCAL_MACHINE (32-bit view)"},
       {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, u"HKEY_LOCAL_MACHINE (64-bit view)"},
       {HKEY_CURRENT_USER, 0, u"HKEY_CURRENT_USER"},
   };
+  static const RegistryPlace kOneView[] = {
+      {HKEY_LOCAL_MACHINE, 0, u"HKEY_LOCAL_MACHINE"},
+      {HKEY_CURRENT_USER, 0, u"HKEY_CURRENT_USER"},
+  };
+  const bool twoViews = RegistryHasTwoViews();
+  const RegistryPlace* const places = twoViews ? kTwoViews : kOneView;
+  const size_t placeCount = twoViews ? std::size(kTwoViews) : std::size(kOneView);
   std::vector<FoundUninstallEntry> found;
-  for (const RegistryPlace& place : kPlaces) {
+  for (size_t p = 0; p < placeCount; ++p) {
+    const RegistryPlace& place = places[p];
     std::vector<std::u16string> seenNames;
     for (const std::u16string& name : keyNames) {
       if (name.empty()) continue;

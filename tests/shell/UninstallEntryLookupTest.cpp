@@ -49,6 +49,18 @@ class UninstallEntryLookupTest : public ::testing::Test {
   }
 };
 
+// Asks the registry itself, not the code under test: a key written in the
+// 64-bit view that the 32-bit view also sees means there is one view.
+bool RegistryShowsTwoViews() {
+  WriteText(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, kRoot + u"\\ViewProbe", u"Probe", u"1");
+  UniqueRegKey key;
+  const bool shared = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, WStr(kRoot + u"\\ViewProbe"), 0,
+                                      KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) == ERROR_SUCCESS;
+  key.reset();
+  DeleteTree(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+  return !shared;
+}
+
 std::string Describe(const std::vector<FoundUninstallEntry>& entries) {
   std::string text;
   for (const FoundUninstallEntry& e : entries) text += U8(e.installLocation) + "|" + U8(e.displayVersion) + "; ";
@@ -59,7 +71,12 @@ TEST_F(UninstallEntryLookupTest, NothingWrittenFindsNothing) {
   EXPECT_TRUE(FindUninstallEntries(kRoot, {u"Corvenna Drawvane", u"柯雯纳画图"}).empty());
 }
 
+TEST_F(UninstallEntryLookupTest, CountsTheViewsTheRegistryHas) {
+  EXPECT_EQ(RegistryHasTwoViews(), RegistryShowsTwoViews());
+}
+
 TEST_F(UninstallEntryLookupTest, SearchesBothViewsAndTheUserHiveUnderEitherName) {
+  const bool twoViews = RegistryShowsTwoViews();
   WriteEntry(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, u"柯雯纳画图", u"D:\\Sixty", u"3.0");
   WriteEntry(HKEY_CURRENT_USER, 0, u"Corvenna Drawvane", u"E:\\User", u"2.9");
   WriteEntry(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, u"Corvenna Drawvane", u"C:\\Thirty", u"3.1");
@@ -67,9 +84,13 @@ TEST_F(UninstallEntryLookupTest, SearchesBothViewsAndTheUserHiveUnderEitherName)
   ASSERT_EQ(found.size(), 3u) << Describe(found);
   EXPECT_EQ(found[0].installLocation, u"C:\\Thirty");
   EXPECT_EQ(found[0].displayVersion, u"3.1");
-  EXPECT_EQ(U8(found[0].where), "HKEY_LOCAL_MACHINE (32-bit view)\\" + U8(kRoot) + "\\Corvenna Drawvane");
+  // 32-bit Windows (and a 32-bit Wine prefix) has one view: both entries are
+  // found there, each once, and named without a view.
+  EXPECT_EQ(U8(found[0].where), std::string(twoViews ? "HKEY_LOCAL_MACHINE (32-bit view)\\" : "HKEY_LOCAL_MACHINE\\") +
+                                    U8(kRoot) + "\\Corvenna Drawvane");
   EXPECT_EQ(found[1].installLocation, u"D:\\Sixty");
-  EXPECT_EQ(U8(found[1].where), "HKEY_LOCAL_MACHINE (64-bit view)\\" + U8(kRoot) + "\\柯雯纳画图");
+  EXPECT_EQ(U8(found[1].where), std::string(twoViews ? "HKEY_LOCAL_MACHINE (64-bit view)\\" : "HKEY_LOCAL_MACHINE\\") +
+                                    U8(kRoot) + "\\柯雯纳画图");
   EXPECT_EQ(found[2].installLocation, u"E:\\User");
   EXPECT_EQ(found[2].where.rfind(u"HKEY_CURRENT_USER\\", 0), 0u);
 }
