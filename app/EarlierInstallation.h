@@ -10,6 +10,7 @@
 
 #include "package/JournalingFileSystem.h"
 #include "settings/ProductSettings.h"
+#include "shell/UniqueHandle.h"
 #include "uninstall/UninstallList.h"
 
 namespace vo {
@@ -23,6 +24,10 @@ struct EarlierInstallation {
   // through the product's uninstall entry or shortcut, and its Uninst.lst.
   std::u16string otherFolder;
   std::optional<UninstallList> otherList;
+  // otherFolder, open as itself without delete sharing from the moment its
+  // list is read to the end of its removal, which goes through this handle:
+  // the folder cannot be exchanged for a link in between.
+  UniqueFile otherFolderPin;
 
   // An upgrade or repair of the version in the destination folder: a failed
   // extraction is rolled back there.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/SetupLog.h"
+#include "shell/PinnedFolder.h"
 #include "shell/ShellLinks.h"
 #include "shell/VoSysUtils.h"
 #include "uninstall/Removal.h"
@@ -31,6 +32,21 @@ std::optional<UninstallList> ReadList(const std::u16string& folder, const char* 
     return ParseUninstallList(ReadWholeFile(path));
   } catch (const std::exception& e) {
     InstallerLog().Write(std::string("The list of ") + what + " " + U8(path) + " cannot be read, so nothing of it is "
+                         "removed: " + e.what());
+  }
+  return std::nullopt;
+}
+
+// The Uninst.lst of a pinned folder, read through its handle; nothing when
+// it has none, it is a link or it cannot be read.
+std::optional<UninstallList> ReadPinnedList(HANDLE folder, const std::u16string& folderPath) {
+  const std::u16string path = folderPath + kUninstallListFileName;
+  try {
+    std::optional<std::string> text = ReadWholeChild(folder, kUninstallListFileName);
+    if (!text) return std::nullopt;
+    return ParseUninstallList(*text);
+  } catch (const std::exception& e) {
+    InstallerLog().Write("The list of the earlier installation " + U8(path) + " cannot be read, so nothing of it is "
                          "removed: " + e.what());
   }
   return std::nullopt;
@@ -63,7 +79,17 @@ EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, c
 
     const std::u16string folder = WithBackslash(found.folder);
     if (SamePath(LongPath(folder), LongPath(installDir))) return earlier;
-    earlier.otherList = ReadList(folder, "the earlier installation");
+    // Any user can write HKEY_CURRENT_USER: its entry may propose a folder,
+    // but this elevated run removes nothing on its word.
+    if (found.origin == FolderProposalOrigin::UninstallEntry &&
+        found.entryWhere.rfind(u"HKEY_LOCAL_MACHINE", 0) != 0) {
+      InstallerLog().Write("The entry " + U8(found.entryWhere) + " is one any user can write; " + U8(folder) +
+                           " stays as it is");
+      return earlier;
+    }
+    PinnedHandle pin = PinFolderByPath(folder, true);
+    if (!pin) return earlier;
+    earlier.otherList = ReadPinnedList(pin.handle.get(), folder);
     // Only a list of this product: a shortcut of the same name may lead to
     // another one's folder.
     if (earlier.otherList && earlier.otherList->productNameEn != settings.ProductName &&
@@ -71,7 +97,10 @@ EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, c
       InstallerLog().Write("The list in " + U8(folder) + " is another product's; that folder stays as it is");
       earlier.otherList.reset();
     }
-    if (earlier.otherList) earlier.otherFolder = folder;
+    if (earlier.otherList) {
+      earlier.otherFolder = folder;
+      earlier.otherFolderPin = std::move(pin.handle);
+    }
   } catch (const std::exception& e) {
     InstallerLog().Write(std::string("Could not look for an earlier installation: ") + e.what());
   } catch (...) {
@@ -130,7 +159,8 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
     }
     if (earlier.otherList) {
       InstallerLog().Write("Removing the earlier installation in " + U8(earlier.otherFolder));
-      const RemovalReport report = RunRemoval(*earlier.otherList, earlier.otherFolder, u"", system);
+      WindowsUninstallSystem pinnedSystem(earlier.otherFolderPin.get());
+      const RemovalReport report = RunRemoval(*earlier.otherList, earlier.otherFolder, u"", pinnedSystem);
       InstallerLog().Write("Removed " + std::to_string(report.filesRemoved) + " files and " +
                            std::to_string(report.foldersRemoved) + " folders of the earlier installation");
       LogPaths("Removed the earlier shortcut", report.shortcutsRemoved);

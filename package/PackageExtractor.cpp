@@ -1,6 +1,7 @@
 #include "package/PackageExtractor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -69,6 +70,7 @@ class Extraction {
       fLargestMember = std::max(fLargestMember, size);
     }
     CreateInstallFolder();
+    fFileSystem.PinFoldersBelow(fInstallFolder);
 
     int32_t done = 0;
     for (int32_t row = 0; row < rows; ++row) {
@@ -77,10 +79,19 @@ class Extraction {
       const bool systemFolderRow = !useInstallDir && SystemFolderTokenLength(targetFolder) > 0;
       const std::u16string folder = ResolveTargetFolder(targetFolder, useInstallDir, fInstallFolder,
                                                         [this] { return fFileSystem.SystemFolder(); });
+      if (systemFolderRow && !fSystemFolderPinned) PinSystemFolder();
       // Rows of one folder follow each other: its parts are looked at once.
+      // A file system with handles holds them from here on.
       if (!useInstallDir && folder != fLinkFreeFolder) {
         const size_t token = SystemFolderTokenLength(targetFolder);
-        RefuseLinksBelow(token > 0 ? fFileSystem.SystemFolder() : fInstallFolder, targetFolder.substr(token), row);
+        if (token == 0) {
+          RefuseLinksBelow(fInstallFolder, targetFolder, row);
+        } else if (fSystemFolderInside) {
+          RefuseLinksBelow(fInstallFolder, fFileSystem.SystemFolder().substr(fInstallFolder.size()) +
+                                               targetFolder.substr(token), row);
+        } else {
+          RefuseLinksBelow(fFileSystem.SystemFolder(), targetFolder.substr(token), row);
+        }
         fLinkFreeFolder = folder;
       }
       if (!fFileSystem.FolderExists(folder)) fFileSystem.CreateFolders(folder);
@@ -123,6 +134,28 @@ class Extraction {
       }
       start = end + 1;
     }
+  }
+
+  // The system folder is a base of its own, the machine's, unless it lies in
+  // the install folder (the package tool's FOLDER/System): then the link
+  // rule of the install folder holds for it as for any folder there.
+  void PinSystemFolder() {
+    fSystemFolderPinned = true;
+    const std::u16string system = fFileSystem.SystemFolder();
+    fSystemFolderInside = system.size() > fInstallFolder.size() && PathStartsWith(system, fInstallFolder);
+    if (!fSystemFolderInside) fFileSystem.PinFoldersBelow(system);
+  }
+
+  static bool PathStartsWith(const std::u16string& path, const std::u16string& folder) {
+    if (folder.empty() || path.size() < folder.size()) return false;
+    for (size_t i = 0; i < folder.size(); ++i) {
+      char16_t a = path[i], b = folder[i];
+      if (a == u'/') a = u'\\';
+      if (b == u'/') b = u'\\';
+      if (a < 0x80 && b < 0x80 && std::tolower(a) == std::tolower(b)) continue;
+      if (a != b) return false;
+    }
+    return folder.back() == u'\\' || folder.back() == u'/' || path[folder.size()] == u'\\' || path[folder.size()] == u'/';
   }
 
   void CreateInstallFolder() {
@@ -249,6 +282,8 @@ class Extraction {
   int64_t fPosition = 0;
   int32_t fLargestMember = 0;  // the largest unpacked size in the table
   std::u16string fLinkFreeFolder;  // the last row's folder, found to pass through no link
+  bool fSystemFolderPinned = false;
+  bool fSystemFolderInside = false;  // the system folder lies in the install folder
 };
 
 }  // namespace

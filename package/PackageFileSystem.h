@@ -77,6 +77,14 @@ class PackageFileSystem {
   // or a mount point. Every file system answers: a wrapper that forgot to
   // would let the extractor write through links.
   virtual bool IsLink(const std::u16string& path) = 0;
+  // From now on, folders and files below base are reached through handles of
+  // their folders, opened once from base down, as themselves (no link
+  // followed), and held without delete sharing until this file system goes:
+  // a folder cannot be exchanged for a link between a check and a write.
+  // base itself may be a link: the user chose it. A file system without
+  // handles keeps to the IsLink checks of its callers. Every file system
+  // answers, like IsLink.
+  virtual void PinFoldersBelow(const std::u16string& base) = 0;
   // Deletes a folder if it is empty; false when it could not or it is not.
   // A file system that cannot says false always.
   virtual bool RemoveEmptyFolder(const std::u16string& path) {
@@ -118,6 +126,7 @@ class ForwardingFileSystem : public PackageFileSystem {
   bool RemoveFile(const std::u16string& path) override { return fInner.RemoveFile(path); }
   bool RemoveEmptyFolder(const std::u16string& path) override { return fInner.RemoveEmptyFolder(path); }
   bool IsLink(const std::u16string& path) override { return fInner.IsLink(path); }
+  void PinFoldersBelow(const std::u16string& base) override { fInner.PinFoldersBelow(base); }
   bool RenameNoReplace(const std::u16string& from, const std::u16string& to, std::string* why) override {
     return fInner.RenameNoReplace(from, to, why);
   }

@@ -52,6 +52,7 @@ class MemoryFileSystem final : public PackageFileSystem {
   bool RemoveFile(const std::u16string& path) override;
   // Nothing here is a link.
   bool IsLink(const std::u16string&) override { return false; }
+  void PinFoldersBelow(const std::u16string&) override {}
   bool RenameNoReplace(const std::u16string& from, const std::u16string& to, std::string* why) override;
   bool RemoveEmptyFolder(const std::u16string& path) override;
 

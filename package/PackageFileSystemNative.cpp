@@ -178,6 +178,10 @@ class NativeFileSystem final : public PackageFileSystem {
     return ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
+  // The package tool runs as the publisher, on folders of its own: the
+  // extractor's IsLink checks are its rule.
+  void PinFoldersBelow(const std::u16string&) override {}
+
   bool RemoveEmptyFolder(const std::u16string& path) override { return ::rmdir(NativePath(path).c_str()) == 0; }
 
   // A hard link fails when the new name exists, so nothing is replaced

@@ -1,15 +1,19 @@
 // Win32 side of the package file-system seam. Every file is opened with share
 // mode 0, so no other process can open the package or a target file while
 // the extractor holds it; a target's name is deleted first and the file made
-// with CREATE_NEW, so nothing is written through a hard link.
+// with CREATE_NEW, so nothing is written through a hard link. Below a pinned
+// base (PinFoldersBelow) every step goes through the handles of the folders
+// on the way (shell/PinnedFolder.h) instead of a path.
 
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "datatable/TextConvert.h"
 #include "package/PackageError.h"
 #include "package/PackageFileSystem.h"
+#include "shell/PinnedFolder.h"
 #include "shell/UniqueHandle.h"
 
 namespace vo {
@@ -129,9 +133,39 @@ void TrimSeparators(std::u16string& path) {
   while (!path.empty() && IsSeparator(path.back())) path.pop_back();
 }
 
+std::string LinkRefusal(const std::u16string& path, bool folder) {
+  return std::string(folder ? "the folder " : "the name ") + Quoted(path) +
+         " is a link to another place (a junction or a symbolic link); nothing is written through it";
+}
+
+// A base folder and the folders below it, each open as itself for as long as
+// the file system lives. Keys are paths relative to the base with a trailing
+// backslash.
+struct PinnedBase {
+  std::u16string path;  // with a trailing backslash
+  UniqueFile handle;
+  std::map<std::u16string, UniqueFile> folders;
+};
+
 class WinFileSystem final : public PackageFileSystem {
  public:
   explicit WinFileSystem(std::u16string systemFolder) : fSystemFolder(std::move(systemFolder)) {}
+
+  void PinFoldersBelow(const std::u16string& base) override {
+    std::u16string path = base;
+    TrimSeparators(path);
+    path += u'\\';
+    for (const PinnedBase& pinned : fBases) {
+      if (::_wcsicmp(WStr(pinned.path), WStr(path)) == 0) return;
+    }
+    CreateFolders(path);
+    PinnedHandle handle = PinFolderByPath(path);
+    if (!handle) {
+      throw EPackageError(PackageErrorKind::Create,
+                          "cannot open the folder " + Quoted(path) + ": " + SystemErrorText(handle.error));
+    }
+    fBases.push_back(PinnedBase{path, std::move(handle.handle), {}});
+  }
 
   bool FolderExists(const std::u16string& path) override {
     DWORD attributes = ::GetFileAttributesW(WStr(path));
@@ -146,6 +180,15 @@ class WinFileSystem final : public PackageFileSystem {
   // Walks up to the first folder that exists ("C:" and "\\server\share"
   // count as existing), then creates the missing ones top down.
   void CreateFolders(const std::u16string& path) override {
+    std::u16string relative;
+    if (PinnedBase* base = BaseOf(path, relative)) {
+      try {
+        PinnedFolder(*base, relative, true);
+      } catch (const EPackageError&) {
+        // Best effort: the file that goes into it reports the reason.
+      }
+      return;
+    }
     std::vector<std::u16string> missing;
     std::u16string current = path;
     TrimSeparators(current);
@@ -173,6 +216,8 @@ class WinFileSystem final : public PackageFileSystem {
   // hard link someone left under that name is replaced, never written
   // through to the file it leads to.
   std::unique_ptr<PackageOutputFile> CreateForWriting(const std::u16string& path) override {
+    std::u16string relative;
+    if (PinnedBase* base = BaseOf(path, relative)) return CreatePinned(*base, relative, path);
     if (!::DeleteFileW(WStr(path))) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -227,20 +272,158 @@ class WinFileSystem final : public PackageFileSystem {
     }
   }
 
-  bool RemoveFile(const std::u16string& path) override { return ::DeleteFileW(WStr(path)) != 0; }
+  // Below a base, the file is opened as itself through its folder's handle
+  // and deleted by that handle; a link that Wine would follow stays.
+  bool RemoveFile(const std::u16string& path) override {
+    std::u16string relative;
+    PinnedBase* base = BaseOf(path, relative);
+    if (!base) return ::DeleteFileW(WStr(path)) != 0;
+    const size_t cut = relative.find_last_of(u'\\') + 1;  // npos + 1 is 0
+    try {
+      const HANDLE folder = PinnedFolder(*base, relative.substr(0, cut), false);
+      if (!folder) return false;
+      PinnedHandle file = OpenChildForDeletion(folder, relative.substr(cut));
+      return file && DeleteByHandle(file.handle.get());
+    } catch (const EPackageError&) {
+      return false;
+    }
+  }
 
-  // RemoveDirectoryW removes empty folders only.
-  bool RemoveEmptyFolder(const std::u16string& path) override { return ::RemoveDirectoryW(WStr(path)) != 0; }
+  // RemoveDirectoryW removes empty folders only. Below a base, the folder's
+  // own handles (and those below it) are closed first, then it is opened
+  // through its parent's handle and deleted by handle.
+  bool RemoveEmptyFolder(const std::u16string& path) override {
+    std::u16string relative;
+    PinnedBase* base = BaseOf(path, relative);
+    if (!base) return ::RemoveDirectoryW(WStr(path)) != 0;
+    TrimSeparators(relative);
+    if (relative.empty()) {
+      const std::u16string basePath = base->path;
+      fBases.erase(fBases.begin() + (base - fBases.data()));
+      return ::RemoveDirectoryW(WStr(basePath)) != 0;
+    }
+    const std::u16string key = relative + u'\\';
+    for (auto it = base->folders.lower_bound(key); it != base->folders.end() && it->first.compare(0, key.size(), key) == 0;)
+      it = base->folders.erase(it);
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    try {
+      const HANDLE parent = PinnedFolder(*base, relative.substr(0, cut), false);
+      if (!parent) return false;
+      PinnedHandle folder = OpenChildForDeletion(parent, relative.substr(cut));
+      return folder && DeleteByHandle(folder.handle.get());
+    } catch (const EPackageError&) {
+      return false;
+    }
+  }
 
   // Without MOVEFILE_REPLACE_EXISTING the move fails when to exists; without
-  // MOVEFILE_COPY_ALLOWED it never turns into a copy.
+  // MOVEFILE_COPY_ALLOWED it never turns into a copy. Below a base, both
+  // names must be in one folder, reached through its handle.
   bool RenameNoReplace(const std::u16string& from, const std::u16string& to, std::string* why) override {
-    if (::MoveFileExW(WStr(from), WStr(to), 0)) return true;
-    if (why) *why = SystemErrorText(::GetLastError());
+    std::u16string relative, relativeTo;
+    PinnedBase* base = BaseOf(from, relative);
+    if (!base) {
+      if (::MoveFileExW(WStr(from), WStr(to), 0)) return true;
+      if (why) *why = SystemErrorText(::GetLastError());
+      return false;
+    }
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    if (BaseOf(to, relativeTo) != base || relativeTo.compare(0, cut, relative, 0, cut) != 0 ||
+        relativeTo.find(u'\\', cut) != std::u16string::npos) {
+      if (why) *why = "the new name is not in the same folder";
+      return false;
+    }
+    try {
+      const HANDLE folder = PinnedFolder(*base, relative.substr(0, cut), false);
+      PinnedHandle file = folder ? OpenChildForDeletion(folder, relative.substr(cut)) : PinnedHandle{};
+      if (file.outcome == PinOutcome::Link) {
+        if (why) *why = LinkRefusal(from, false);
+        return false;
+      }
+      if (file && RenameByHandle(file.handle.get(), folder, relativeTo.substr(cut))) return true;
+      if (why) *why = SystemErrorText(file ? ::GetLastError() : file.error);
+    } catch (const EPackageError& e) {
+      if (why) *why = e.what();
+    }
     return false;
   }
 
  private:
+  // The pinned base path lies under, with the rest of path in relative.
+  PinnedBase* BaseOf(const std::u16string& path, std::u16string& relative) {
+    PinnedBase* found = nullptr;
+    for (PinnedBase& base : fBases) {
+      const size_t length = base.path.size();
+      if (path.size() >= length - 1 && ::_wcsnicmp(WStr(path), WStr(base.path), length - 1) == 0 &&
+          (path.size() == length - 1 || IsSeparator(path[length - 1])) && (!found || length > found->path.size()))
+        found = &base;
+    }
+    if (found) relative = path.size() > found->path.size() ? path.substr(found->path.size()) : std::u16string();
+    return found;
+  }
+
+  // The handle of base\relativeFolder ("" or "Lang\Deep\"), opening (and
+  // with create, making) each part through its parent's handle the first
+  // time. Null when a part is missing and create is false; raises a create
+  // error for a link or a refusal.
+  HANDLE PinnedFolder(PinnedBase& base, const std::u16string& relativeFolder, bool create) {
+    HANDLE parent = base.handle.get();
+    size_t start = 0;
+    while (start < relativeFolder.size()) {
+      size_t end = relativeFolder.find_first_of(u"\\/", start);
+      if (end == std::u16string::npos) end = relativeFolder.size();
+      if (end > start) {
+        const std::u16string key = relativeFolder.substr(0, end) + u'\\';
+        auto pinned = base.folders.find(key);
+        if (pinned == base.folders.end()) {
+          PinnedHandle folder = PinChildFolder(parent, relativeFolder.substr(start, end - start), create);
+          const std::u16string path = base.path + relativeFolder.substr(0, end);
+          if (folder.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, true));
+          if (folder.outcome == PinOutcome::Missing && !create) return nullptr;
+          if (!folder) {
+            throw EPackageError(PackageErrorKind::Create,
+                                "cannot create the folder " + Quoted(path) + ": " + SystemErrorText(folder.error));
+          }
+          pinned = base.folders.emplace(key, std::move(folder.handle)).first;
+        }
+        parent = pinned->second.get();
+      }
+      start = end + 1;
+    }
+    return parent;
+  }
+
+  // The name's earlier file is deleted by handle once it is known to be no
+  // link, then the file is made new: nothing is written through a link or a
+  // hard link left there.
+  std::unique_ptr<PackageOutputFile> CreatePinned(PinnedBase& base, const std::u16string& relative,
+                                                  const std::u16string& path) {
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    const std::u16string name = relative.substr(cut);
+    const HANDLE folder = PinnedFolder(base, relative.substr(0, cut), true);
+    PinnedHandle earlier = OpenChildForDeletion(folder, name);
+    if (earlier.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, false));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (earlier && ::GetFileInformationByHandle(earlier.handle.get(), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": a folder of that name is there");
+    }
+    if (earlier && !DeleteByHandle(earlier.handle.get())) {
+      throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(::GetLastError()));
+    }
+    if (earlier.outcome == PinOutcome::Failed) {
+      throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(earlier.error));
+    }
+    earlier.handle.reset();  // the deletion happens here
+    PinnedHandle created = CreateChildFile(folder, name);
+    if (created.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, false));
+    if (!created) {
+      throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(created.error));
+    }
+    return std::make_unique<WinOutputFile>(std::move(created.handle), path);
+  }
+
+  std::vector<PinnedBase> fBases;
   std::u16string fSystemFolder;
   bool fSystemFolderAsked = false;
 };

@@ -1,6 +1,7 @@
 #include "uninstall/Removal.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "shell/ShellLinks.h"
 
@@ -32,12 +33,13 @@ void RemovalReport::SelfRemovalFailed() {
 
 std::vector<std::u16string> InstallTreeFolders(const std::vector<std::u16string>& files) {
   std::vector<std::u16string> folders;
+  std::unordered_set<std::u16string> seen;
   for (const std::u16string& file : files) {
     for (size_t end = file.rfind(u'\\'); end != std::u16string::npos && end > 0; end = file.rfind(u'\\', end - 1)) {
       const std::u16string folder = file.substr(0, end);
-      if (std::none_of(folders.begin(), folders.end(),
-                       [&](const std::u16string& present) { return SamePath(present, folder); }))
-        folders.push_back(folder);
+      // A folder seen before has had its parents seen too.
+      if (!seen.insert(PathKey(folder)).second) break;
+      folders.push_back(folder);
     }
   }
   // Deepest first, so that a parent is tried only after its subfolders; the

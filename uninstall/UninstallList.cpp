@@ -1,5 +1,7 @@
 #include "uninstall/UninstallList.h"
 
+#include <unordered_set>
+
 #include "package/MemberPath.h"
 #include "settings/ProductSettings.h"
 #include "shell/ShellError.h"
@@ -28,11 +30,20 @@ bool IsPlainComponent(const std::u16string& name) {
   return true;
 }
 
-void AppendUnique(std::vector<std::u16string>& list, const std::u16string& item) {
-  for (const std::u16string& present : list)
-    if (SamePath(present, item)) return;
-  list.push_back(item);
-}
+// Appends to a list what it does not hold yet, by SamePath.
+class UniqueAppender {
+ public:
+  explicit UniqueAppender(std::vector<std::u16string>& list) : fList(list) {
+    for (const std::u16string& item : list) fKeys.insert(PathKey(item));
+  }
+  void Append(const std::u16string& item) {
+    if (fKeys.insert(PathKey(item)).second) fList.push_back(item);
+  }
+
+ private:
+  std::vector<std::u16string>& fList;
+  std::unordered_set<std::u16string> fKeys;
+};
 
 bool HasControlCharacter(const std::u16string& text) {
   for (char16_t c : text)
@@ -61,6 +72,12 @@ std::string LineValue(const std::u16string& value, const char* what) {
 }
 
 }  // namespace
+
+std::u16string PathKey(const std::u16string& path) {
+  std::u16string key = path;
+  for (char16_t& c : key) c = FoldCase(c);
+  return key;
+}
 
 bool SamePath(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -125,17 +142,22 @@ std::string BuildUninstallList(const std::vector<UninstallMember>& members, cons
   }
 
   std::vector<std::u16string> files;
+  UniqueAppender unique(files);
   for (const UninstallMember& member : members) {
     const std::u16string path = InstalledMemberPath(member);
-    if (!path.empty()) AppendUnique(files, path);
+    if (!path.empty()) unique.Append(path);
   }
-  AppendUnique(files, kUninstallerFileName);
-  AppendUnique(files, kUninstallListFileName);
+  unique.Append(kUninstallerFileName);
+  unique.Append(kUninstallListFileName);
   for (const std::u16string& file : files) line("File", Utf16ToUtf8(file));
   return out;
 }
 
 UninstallList ParseUninstallList(const std::string& text) {
+  if (text.size() > kMaxUninstallListBytes) {
+    throw EUninstallList("the list is " + std::to_string(text.size()) + " bytes long, more than any product's (" +
+                         std::to_string(kMaxUninstallListBytes) + ")");
+  }
   std::u16string wide;
   std::optional<std::u16string> decoded = Utf8ToUtf16(text);
   if (!decoded) throw EUninstallList("the list is not UTF-8 text");
@@ -143,6 +165,7 @@ UninstallList ParseUninstallList(const std::string& text) {
   if (!wide.empty() && wide[0] == u'\xFEFF') wide.erase(0, 1);
 
   UninstallList list;
+  UniqueAppender shortcuts(list.shortcuts), uninstallKeys(list.uninstallKeys), files(list.files);
   bool formatSeen = false;
   size_t start = 0;
   for (int lineNumber = 1; start < wide.size(); ++lineNumber) {
@@ -182,16 +205,20 @@ UninstallList ParseUninstallList(const std::string& text) {
       list.companyFolder = value;
     } else if (baseKey == u"Shortcut") {
       if (!IsUsableLinkName(value)) throw EUninstallList(where + "\"" + Utf16ToUtf8(value) + "\" is not a file name");
-      AppendUnique(list.shortcuts, value);
+      shortcuts.Append(value);
     } else if (baseKey == u"UninstallKey") {
       if (!IsUsableKeyName(value)) throw EUninstallList(where + "\"" + Utf16ToUtf8(value) + "\" is not a key name");
-      AppendUnique(list.uninstallKeys, value);
+      uninstallKeys.Append(value);
     } else if (key == u"File") {
       // The rule the extractor applies: anything it refuses did not come
       // from BuildUninstallList and might reach outside the install folder.
       const std::string problem = RelativeFilePathProblem(value);
       if (!problem.empty()) throw EUninstallList(where + problem);
-      AppendUnique(list.files, value);
+      files.Append(value);
+      if (list.files.size() > kMaxUninstallListFiles) {
+        throw EUninstallList(where + "the list names more than " + std::to_string(kMaxUninstallListFiles) +
+                             " files, more than any product has");
+      }
     }
   }
   if (!formatSeen) throw EUninstallList("the list is empty");

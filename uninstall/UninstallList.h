@@ -114,4 +114,14 @@ std::u16string PlainRelativePath(const std::u16string& path);
 // matter here: ASCII letters without regard to case.
 bool SamePath(const std::u16string& a, const std::u16string& b);
 
+// The form of path that SamePath compares: two paths are the same exactly
+// when their keys are equal, so a hash set of keys finds repeats in linear
+// time.
+std::u16string PathKey(const std::u16string& path);
+
+// Lists longer than any real product's are refused before they are walked:
+// the elevated installer reads lists from folders others may write.
+constexpr size_t kMaxUninstallListBytes = size_t(64) << 20;
+constexpr size_t kMaxUninstallListFiles = 1000000;
+
 }  // namespace vo

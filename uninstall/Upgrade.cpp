@@ -1,14 +1,15 @@
 #include "uninstall/Upgrade.h"
 
+#include <unordered_set>
+
 namespace vo {
 
 std::vector<std::u16string> ObsoleteFiles(const UninstallList& earlier, const UninstallList& current) {
+  std::unordered_set<std::u16string> kept;
+  for (const std::u16string& now : current.files) kept.insert(PathKey(now));
   std::vector<std::u16string> obsolete;
-  for (const std::u16string& file : earlier.files) {
-    bool kept = false;
-    for (const std::u16string& now : current.files) kept = kept || SamePath(file, now);
-    if (!kept) obsolete.push_back(file);
-  }
+  for (const std::u16string& file : earlier.files)
+    if (kept.count(PathKey(file)) == 0) obsolete.push_back(file);
   return obsolete;
 }
 

@@ -2,6 +2,9 @@
 // Windows only: UninstallSystem on the real machine, and the few Win32 steps
 // around it in Uninst.exe.
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
 
 #include "uninstall/Removal.h"
@@ -10,6 +13,12 @@ namespace vo {
 
 class WindowsUninstallSystem : public UninstallSystem {
  public:
+  WindowsUninstallSystem() = default;
+  // Removes the install folder's files through installFolder, a handle of
+  // it opened for deletion and held by the caller (shell/PinnedFolder.h),
+  // never through its path: the folder itself goes by that handle too.
+  explicit WindowsUninstallSystem(HANDLE installFolder) : fInstallFolder(installFolder) {}
+
   RemoveResult RemoveFile(const std::u16string& path) override;
   RemoveResult RemoveFolder(const std::u16string& path) override;
   RemoveResult RemoveInstalledFile(const std::u16string& installDir, const std::u16string& relativePath) override;
@@ -21,6 +30,9 @@ class WindowsUninstallSystem : public UninstallSystem {
   RemoveResult DeleteUninstallEntry(const std::u16string& keyName) override;
   std::u16string ProgramFilesFolder() override;
   std::u16string ProgramsFolder() override;
+
+ private:
+  HANDLE fInstallFolder = nullptr;
 };
 
 // The long form of an existing path ("C:\PROGRA~1" becomes "C:\Program Files"),
@@ -32,6 +44,11 @@ std::u16string RunningExecutablePath();
 
 // The whole content of a file; raises EUninstallList when it cannot be read.
 std::string ReadWholeFile(const std::u16string& path);
+
+// The whole content of the file `name` in a pinned folder, opened through its
+// handle; nothing when there is no such file, EUninstallList when it is a
+// link or cannot be read.
+std::optional<std::string> ReadWholeChild(HANDLE folder, const std::u16string& name);
 
 // Hands the deletion of the running uninstaller (and of its folder, once
 // empty, and then of companyFolder, once empty, when that is not empty) to a

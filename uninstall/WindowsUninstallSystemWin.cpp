@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/PinnedFolder.h"
 #include "shell/Registry.h"
 #include "shell/ShellError.h"
 #include "shell/ShellLinks.h"
@@ -24,43 +25,73 @@ bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == 
 
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
 
-// A folder opened as itself, a link not followed, and without delete
-// sharing: while the handle is open nobody can rename the folder, delete it
-// or put a link in its place.
-UniqueFile OpenFolderPinned(const std::u16string& path) {
-  return UniqueFile(::CreateFileW(WStr(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-// Asked of the open handle, and of the path too: Wine reports a Unix
-// symbolic link as a reparse point by its path only. The folder is pinned,
-// so the path still names the object the handle holds.
-bool IsReparsePoint(const UniqueFile& file, const std::u16string& path) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(file.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return true;
-  const DWORD attributes = ::GetFileAttributesW(WStr(path));
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Pins installDir and every folder below it on the way to the last part of
-// relative, and checks that none of those below installDir is a link
-// (junction, symbolic link, mount point). The install folder itself may be
-// one: that is where the user installed. nullopt when the way is clear; the
-// handles must stay open for as long as the path is used.
-std::optional<RemoveResult> PinWay(const std::u16string& installDir, const std::u16string& relative,
-                                   std::vector<UniqueFile>& pinned) {
-  UniqueFile root = OpenFolderPinned(WithoutTrailingBackslash(installDir));
-  if (!root) return OpenFailure();
-  pinned.push_back(std::move(root));
-  for (size_t end = relative.find(u'\\'); end != std::u16string::npos; end = relative.find(u'\\', end + 1)) {
-    const std::u16string path = installDir + relative.substr(0, end);
-    UniqueFile folder = OpenFolderPinned(path);
-    if (!folder) return OpenFailure();
-    if (IsReparsePoint(folder, path)) return RemoveResult::ThroughLink;
-    pinned.push_back(std::move(folder));
+// Pins installDir and, through its handle, every folder below it on the way
+// to the last part of relative, each as itself and without delete sharing,
+// so that none of them can be exchanged while the path is used. A link
+// below installDir ends the way; the install folder itself may be one: that
+// is where the user installed. Returns the last folder's handle, or the
+// fault; the handles stay open in pinned for as long as it is used.
+HANDLE PinWay(HANDLE installFolder, const std::u16string& installDir, const std::u16string& relative,
+              std::vector<UniqueFile>& pinned, RemoveResult& fault) {
+  HANDLE parent = installFolder;
+  if (!parent) {
+    PinnedHandle root = PinFolderByPath(installDir);
+    if (!root) {
+      fault = root.outcome == PinOutcome::Missing ? RemoveResult::Missing : RemoveResult::Failed;
+      return nullptr;
+    }
+    pinned.push_back(std::move(root.handle));
+    parent = pinned.back().get();
   }
-  return std::nullopt;
+  size_t start = 0;
+  for (size_t end = relative.find(u'\\'); end != std::u16string::npos; end = relative.find(u'\\', start)) {
+    if (end > start) {
+      PinnedHandle folder = PinChildFolder(parent, relative.substr(start, end - start), false);
+      if (!folder) {
+        fault = folder.outcome == PinOutcome::Link      ? RemoveResult::ThroughLink
+                : folder.outcome == PinOutcome::Missing ? RemoveResult::Missing
+                                                        : RemoveResult::Failed;
+        return nullptr;
+      }
+      pinned.push_back(std::move(folder.handle));
+      parent = pinned.back().get();
+    }
+    start = end + 1;
+  }
+  return parent;
+}
+
+// The whole content of an open file, at most a list's size.
+std::string ReadOpenFile(HANDLE file, const std::string& quoted) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file, &size)) throw EUninstallList("cannot read " + quoted + ": unknown size");
+  // The list of even a large product is a few megabytes.
+  if (uint64_t(size.QuadPart) > kMaxUninstallListBytes) {
+    throw EUninstallList("cannot read " + quoted + ": its " + std::to_string(size.QuadPart) +
+                         " bytes are more than any product's list (" + std::to_string(kMaxUninstallListBytes) + ")");
+  }
+  std::string data(size_t(size.QuadPart), '\0');
+  DWORD done = 0;
+  if (!data.empty() && (!::ReadFile(file, &data[0], DWORD(data.size()), &done, nullptr) || done != data.size()))
+    throw EUninstallList("cannot read " + quoted);
+  return data;
+}
+
+// Deletes the object `name` in folder by handle, as itself: a Windows link
+// goes as the link. A link that Wine would follow is left alone.
+RemoveResult RemoveChild(HANDLE folder, const std::u16string& name, RemoveResult removed) {
+  PinnedHandle object = OpenChildForDeletion(folder, name);
+  switch (object.outcome) {
+    case PinOutcome::Opened: break;
+    case PinOutcome::Missing: return RemoveResult::Missing;
+    case PinOutcome::Link: return RemoveResult::ThroughLink;
+    case PinOutcome::Failed: return RemoveResult::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool link = ::GetFileInformationByHandle(object.handle.get(), &info) &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (!DeleteByHandle(object.handle.get())) return RemoveResult::Failed;
+  return link ? RemoveResult::LinkRemoved : removed;
 }
 
 }  // namespace
@@ -88,15 +119,19 @@ std::string ReadWholeFile(const std::u16string& path) {
   UniqueFile file(::CreateFileW(WStr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw EUninstallList("cannot open " + quoted + " (" + Utf16ToUtf8(SystemErrorText(::GetLastError())) + ")");
-  LARGE_INTEGER size;
-  // The list of even a large product is a few hundred kilobytes.
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > (16 << 20))
-    throw EUninstallList("cannot read " + quoted + ": unexpected size");
-  std::string data(size_t(size.QuadPart), '\0');
-  DWORD done = 0;
-  if (!data.empty() && (!::ReadFile(file.get(), &data[0], DWORD(data.size()), &done, nullptr) || done != data.size()))
-    throw EUninstallList("cannot read " + quoted);
-  return data;
+  return ReadOpenFile(file.get(), quoted);
+}
+
+std::optional<std::string> ReadWholeChild(HANDLE folder, const std::u16string& name) {
+  const std::string quoted = "\"" + Utf16ToUtf8(name) + "\"";
+  PinnedHandle file = OpenChildForReading(folder, name);
+  switch (file.outcome) {
+    case PinOutcome::Opened: return ReadOpenFile(file.handle.get(), quoted);
+    case PinOutcome::Missing: return std::nullopt;
+    case PinOutcome::Link: throw EUninstallList(quoted + " is a link to another place");
+    case PinOutcome::Failed: break;
+  }
+  throw EUninstallList("cannot open " + quoted + " (" + Utf16ToUtf8(SystemErrorText(file.error)) + ")");
 }
 
 RemoveResult WindowsUninstallSystem::RemoveFile(const std::u16string& path) {
@@ -123,24 +158,36 @@ RemoveResult WindowsUninstallSystem::RemoveFolder(const std::u16string& path) {
 RemoveResult WindowsUninstallSystem::RemoveInstalledFile(const std::u16string& installDir,
                                                          const std::u16string& relativePath) {
   std::vector<UniqueFile> pinned;
-  if (std::optional<RemoveResult> fault = PinWay(installDir, relativePath, pinned)) return *fault;
-  // DeleteFileW removes a file that is itself a symbolic link as the link.
-  return RemoveFile(installDir + relativePath);
+  RemoveResult fault = RemoveResult::Failed;
+  const HANDLE folder = PinWay(fInstallFolder, installDir, relativePath, pinned, fault);
+  if (!folder) return fault;
+  const RemoveResult result = RemoveChild(folder, relativePath.substr(relativePath.find_last_of(u'\\') + 1),
+                                          RemoveResult::Removed);
+  // A file that is itself a link counts as removed: the link went, nothing
+  // it leads to.
+  return result == RemoveResult::LinkRemoved ? RemoveResult::Removed : result;
 }
 
 RemoveResult WindowsUninstallSystem::RemoveInstalledFolder(const std::u16string& installDir,
                                                            const std::u16string& relativeFolder) {
-  std::vector<UniqueFile> pinned;
-  if (!relativeFolder.empty()) {
-    if (std::optional<RemoveResult> fault = PinWay(installDir, relativeFolder, pinned)) return *fault;
+  const std::u16string relative = WithoutTrailingBackslash(relativeFolder);
+  if (relative.empty() && fInstallFolder) {
+    // Goes when the caller closes the handle; refused while it holds anything.
+    return DeleteByHandle(fInstallFolder) ? RemoveResult::Removed : RemoveResult::Failed;
   }
-  const std::u16string path = relativeFolder.empty() ? WithoutTrailingBackslash(installDir) : installDir + relativeFolder;
-  // GetFileAttributesW describes a link itself, and RemoveDirectoryW on a
-  // junction or a directory link removes the link, never what it points to.
-  const DWORD attributes = ::GetFileAttributesW(WStr(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return OpenFailure();
-  if (!::RemoveDirectoryW(WStr(path))) return OpenFailure();
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? RemoveResult::LinkRemoved : RemoveResult::Removed;
+  if (relative.empty()) {
+    // The install folder itself, by its path: the user chose it, and a link
+    // there goes as the link (RemoveDirectoryW never follows one).
+    const std::u16string path = WithoutTrailingBackslash(installDir);
+    const DWORD attributes = ::GetFileAttributesW(WStr(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || !::RemoveDirectoryW(WStr(path))) return OpenFailure();
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? RemoveResult::LinkRemoved : RemoveResult::Removed;
+  }
+  std::vector<UniqueFile> pinned;
+  RemoveResult fault = RemoveResult::Failed;
+  const HANDLE parent = PinWay(fInstallFolder, installDir, relative, pinned, fault);
+  if (!parent) return fault;
+  return RemoveChild(parent, relative.substr(relative.find_last_of(u'\\') + 1), RemoveResult::Removed);
 }
 
 bool WindowsUninstallSystem::FolderHoldsOnly(const std::u16string& folder, const std::u16string& name) {

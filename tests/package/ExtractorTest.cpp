@@ -330,6 +330,39 @@ TEST_F(ExtractorTest, LinksInTheFolderAreReplacedOrRefusedNeverWrittenThrough) {
   EXPECT_EQ(KindName(folderOutcome.error), "create") << folderOutcome.message;
   EXPECT_NE(folderOutcome.message.find("is a link to another place"), std::string::npos) << folderOutcome.message;
   EXPECT_FALSE(fs::exists(box.Path("outside/Lang/Deep"))) << "a folder was made through the link";
+
+  // Every part of a member's folder is looked at, and a folder is looked at
+  // again for a row after one of another folder.
+  fs::remove(box.Path("inst/Lang"));
+  fs::create_directories(box.Path("inst/Lang"));
+  fs::create_directory_symlink(box.Path("outside/Lang"), box.Path("inst/Lang/Deep"));
+  Outcome deepOutcome = Run(WritePackage({{u"Lang\\Deep\\", u"en.ini", "en"}}));
+  EXPECT_NE(deepOutcome.message.find("is a link to another place"), std::string::npos) << deepOutcome.message;
+  fs::remove(box.Path("inst/Lang/Deep"));
+  fs::remove(box.Path("inst/Lang"));
+  fs::create_directory_symlink(box.Path("outside/Lang"), box.Path("inst/Lang"));
+  Outcome laterOutcome = Run(WritePackage({{u"", u"b.txt", "b"}, {u"Lang\\Deep\\", u"en.ini", "en"}}));
+  EXPECT_NE(laterOutcome.message.find("is a link to another place"), std::string::npos) << laterOutcome.message;
+  EXPECT_FALSE(fs::exists(box.Path("outside/Lang/Deep"))) << "a folder was made through the link";
+#endif
+}
+
+// The package tool extracts "$System$" members into FOLDER/System: a folder
+// the tool's user chose only as FOLDER, so a link there is refused like any
+// link below it.
+TEST_F(ExtractorTest, ASystemFolderInsideTheInstallFolderKeepsItsLinkRule) {
+#ifdef _WIN32
+  GTEST_SKIP() << "made with Unix links here";
+#else
+  fs::create_directories(box.Path("outside"));
+  fs::create_directories(box.Path("inst"));
+  fs::create_directory_symlink(box.Path("outside"), box.Path("inst/System"));
+  WatchingFileSystem inside{installDir + u"System\\"};
+  WriteBytes(packagePath, WritePackage({{u"", u"a.txt", "alpha"}, {u"$System$", u"vo.dll", "dll"}}));
+  Outcome outcome = Extract(inside, Api(packagePath), installDir);
+  EXPECT_EQ(KindName(outcome.error), "create") << outcome.message;
+  EXPECT_NE(outcome.message.find("is a link to another place"), std::string::npos) << outcome.message;
+  EXPECT_FALSE(fs::exists(box.Path("outside/vo.dll")));
 #endif
 }
 

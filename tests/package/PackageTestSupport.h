@@ -230,6 +230,7 @@ class WatchingFileSystem final : public PackageFileSystem {
   void MoveReplacing(const std::u16string& from, const std::u16string& to) override { fReal->MoveReplacing(from, to); }
   bool RemoveFile(const std::u16string& path) override { return fReal->RemoveFile(path); }
   bool IsLink(const std::u16string& path) override { return fReal->IsLink(path); }
+  void PinFoldersBelow(const std::u16string& base) override { fReal->PinFoldersBelow(base); }
 
   std::unique_ptr<PackageInputFile> OpenForReading(const std::u16string& path) override {
     return std::make_unique<Input>(fReal->OpenForReading(path), *this);

@@ -379,6 +379,7 @@ class VerifyingFileSystem final : public PackageFileSystem {
   void MoveReplacing(const std::u16string&, const std::u16string&) override {}
   bool RemoveFile(const std::u16string&) override { return false; }
   bool IsLink(const std::u16string&) override { return false; }
+  void PinFoldersBelow(const std::u16string&) override {}
 
  private:
   class Sink final : public PackageOutputFile {

@@ -49,6 +49,7 @@ class WindowedFileSystem final : public PackageFileSystem {
   void MoveReplacing(const std::u16string& from, const std::u16string& to) override { fReal->MoveReplacing(from, to); }
   bool RemoveFile(const std::u16string& path) override { return fReal->RemoveFile(path); }
   bool IsLink(const std::u16string& path) override { return fReal->IsLink(path); }
+  void PinFoldersBelow(const std::u16string& base) override { fReal->PinFoldersBelow(base); }
 
  private:
   std::unique_ptr<PackageFileSystem> fReal;
