@@ -43,8 +43,12 @@ bool IsDeviceName(const std::u16string& name) {
   while (!base.empty() && base.back() == u' ') base.pop_back();
   for (char16_t& c : base) c = AsciiUpper(c);
   if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+  // The console's two halves and the clock are devices too.
+  if (base == u"CONIN$" || base == u"CONOUT$" || base == u"CLOCK$") return true;
+  // COM and LPT take the digits 1 to 9 and the superscripts 1, 2 and 3.
+  const char16_t digit = base.size() == 4 ? base[3] : 0;
   return base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) &&
-         base[3] >= u'1' && base[3] <= u'9';
+         ((digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3');
 }
 
 // One file or folder name.

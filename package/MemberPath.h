@@ -22,7 +22,8 @@
 // "$" after it anywhere later; control characters and < > : " | ? *; names
 // ending in a dot or a space (Windows drops those, so the file would land
 // under another name); DOS device names as any part (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with or without an extension). Limits: the relative path
+// CONIN$, CONOUT$, CLOCK$, COM1-9, LPT1-9 and COM/LPT with a superscript
+// 1, 2 or 3, with or without an extension). Limits: the relative path
 // of the written file below its base folder (folder part plus name) holds at
 // most kMaxMemberPathLength code units and at most kMaxMemberFolderDepth
 // folder names, and so does a file name's own text, so that the joined path

@@ -1,6 +1,7 @@
 #include "package/PackageSummary.h"
 
 #include <cstring>
+#include <limits>
 
 #include "package/PackageError.h"
 #include "package/PackageReader.h"
@@ -59,6 +60,13 @@ std::optional<int64_t> ReadUnpackedTotal(PackageInputFile& input, const std::u16
   for (int32_t row = 0; row < table.RowCount(); ++row) {
     table.CheckMemberPath(row);
     total += table.UnpackedSize(row);
+    // The extractor counts in 32 bits: a table past that is damage, found
+    // here before anything is written.
+    if (total > std::numeric_limits<int32_t>::max()) {
+      throw EPackageError(PackageErrorKind::Table, "bad file table in package " + Quoted(packageName) +
+                                                       ": the unpacked sizes up to row " + std::to_string(row + 1) +
+                                                       " add up to more than 2147483647 bytes");
+    }
   }
   return total;
 }

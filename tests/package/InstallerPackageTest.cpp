@@ -128,6 +128,21 @@ TEST(PackageSummary, UnpackedTotalReadInPlaceFromMemory) {
   const std::string tooShort = "\x14";
   MemoryInputFile shortInput(tooShort.data(), tooShort.size());
   EXPECT_THROW(ReadUnpackedTotal(shortInput, u"memory", u""), EPackageError);
+
+  // Sizes that the extractor could not count are damage here already, so an
+  // installer refuses the package before it writes anything.
+  test::PackageParts parts = test::MakeParts({{u"", u"a.txt", "alpha"}, {u"", u"b.txt", "bravo"}});
+  parts.rows[0][3] = u"2147483000";
+  parts.rows[1][3] = u"1000";
+  const std::string overflowing = parts.Assemble();
+  MemoryInputFile overflowInput(overflowing.data(), overflowing.size());
+  try {
+    ReadUnpackedTotal(overflowInput, u"memory", u"");
+    ADD_FAILURE() << "sizes past 2147483647 bytes were accepted";
+  } catch (const EPackageError& e) {
+    EXPECT_EQ(e.Kind(), PackageErrorKind::Table);
+    EXPECT_NE(std::string(e.what()).find("add up to more than 2147483647 bytes"), std::string::npos) << e.what();
+  }
 }
 
 TEST(PackageSummary, MemoryInputFileReadsAndSeeksWithinItsBytes) {
@@ -217,6 +232,7 @@ class RefusingFileSystem final : public PackageFileSystem {
   void MoveReplacing(const std::u16string& from, const std::u16string& to) override { fReal.MoveReplacing(from, to); }
   bool RemoveFile(const std::u16string& path) override { return fReal.RemoveFile(path); }
   bool IsLink(const std::u16string& path) override { return fReal.IsLink(path); }
+  void PinFoldersBelow(const std::u16string& base) override { fReal.PinFoldersBelow(base); }
 
  private:
   PackageFileSystem& fReal;

@@ -61,6 +61,12 @@ const Refused kRefused[] = {
     {u"Lang\\nul.txt\\", u"x.txt", "keeps for a device"},
     {u"com1 .log\\", u"x.txt", "keeps for a device"},
     {u"LPT9\\", u"x.txt", "keeps for a device"},
+    {u"Lang\\CONIN$\\", u"x.txt", "keeps for a device"},
+    {u"conout$.txt\\", u"x.txt", "keeps for a device"},
+    {u"", u"CLOCK$", "keeps for a device"},
+    {u"COM\u00B9\\", u"x.txt", "keeps for a device"},
+    {u"", u"lpt\u00B3.log", "keeps for a device"},
+    {u"", u"COM\u00B2", "keeps for a device"},
     {u"", u"", "no name"},
     {u"", u"..", "a \"..\" part"},
     {u"", u"..\\x.dll", "file name \"..\\x.dll\" leaves the install folder: a \"..\" part"},
@@ -126,6 +132,8 @@ TEST(MemberPath, AcceptsWhatThePackageToolWrites) {
       {u"Lang$\\", u"a$b.dll", 0},  // "$" inside a name is an ordinary character
       {u"CONFIG\\", u"console.dll", 0},
       {u"COM0\\", u"LPT.dll", 0},
+      {u"CONIN\\", u"COM\u2074.dll", 0},  // superscript four: no device
+      {u"CLOCK$$\\", u"conout.txt", 0},
       {u"..a\\", u"..b", 0},
       {Repeat(u"a\\", 32), u"x.txt", 0},
       {Repeat(u"a", 257) + u"\\", u"x", 0},
