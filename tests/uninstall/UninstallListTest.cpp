@@ -202,8 +202,21 @@ TEST(ParseUninstallList, RefusesDamagedOrUnsafeLists) {
       {"company folder with a path", "Format=1\r\nCompanyFolder=..\\Windows\r\n"},
       {"company folder that is a drive", "Format=1\r\nCompanyFolder=C:\r\n"},
       {"empty company folder", "Format=1\r\nCompanyFolder=\r\n"},
+      {"longer than any product's list", "Format=1\r\n" + std::string(kMaxUninstallListBytes, ';')},
   };
   for (const Case& c : cases) EXPECT_THROW(ParseUninstallList(c.text), EUninstallList) << c.what;
+}
+
+// More files than any product has: refused at the first one past the limit.
+TEST(ParseUninstallList, RefusesMoreFilesThanAnyProductHas) {
+  std::string text = "Format=1\n";
+  for (size_t i = 0; i <= kMaxUninstallListFiles; ++i) text += "File=" + std::to_string(i) + "\n";
+  try {
+    ParseUninstallList(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const EUninstallList& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1000000 files"), std::string::npos) << e.what();
+  }
 }
 
 // Every File= path goes through the extractor's rule for member paths, so
@@ -267,6 +280,9 @@ TEST(SamePath, IgnoresTheCaseOfAsciiLettersOnly) {
   EXPECT_TRUE(SamePath(u"C:\\Program Files\\Uninst.exe", u"c:\\PROGRAM FILES\\uninst.EXE"));
   EXPECT_FALSE(SamePath(u"Uninst.exe", u"Uninst.ex"));
   EXPECT_FALSE(SamePath(u"a\\b", u"a/b"));
+  // PathKey is what the hash sets compare: equal exactly where SamePath is.
+  EXPECT_EQ(PathKey(u"Lang\\ZH-cn.INI"), PathKey(u"lang\\zh-CN.ini"));
+  EXPECT_NE(PathKey(u"\u00C9.txt"), PathKey(u"\u00E9.txt"));
 }
 
 }  // namespace
