@@ -1,6 +1,7 @@
 #include "package/PackageCodec.h"
 
-#include "package/PackageError.h"
+#include <cstring>
+
 
 namespace vo {
 
@@ -14,30 +15,19 @@ std::optional<PackageCodec> CodecFromName(const std::string& name) {
   return std::nullopt;
 }
 
-PackageCodec ReadPackageCodec(PackageInputFile& input, const std::u16string& packageName) {
-  const int64_t size = input.Size();
-  if (size < 3) {
-    throw EPackageError(PackageErrorKind::Read, "package " + Quoted(packageName) + " is not a setup package: its " +
-                                                    std::to_string(size) + " bytes are too few for a tail");
-  }
-  uint8_t last[3] = {};
-  input.Seek(size - 3);
-  if (input.Read(last, sizeof last) != sizeof last) {
-    throw EPackageError(PackageErrorKind::Read, "package " + Quoted(packageName) + " ended while reading its tail");
-  }
+PackageCodec MemberCodec(const uint8_t* firstBytes, size_t count) {
+  static const uint8_t kZstdMagic[kMemberCodecProbeSize] = {0x28, 0xB5, 0x2F, 0xFD};
+  return count >= kMemberCodecProbeSize && std::memcmp(firstBytes, kZstdMagic, kMemberCodecProbeSize) == 0
+             ? PackageCodec::Zstd
+             : PackageCodec::Zlib;
+}
+
+PackageCodec ReadPackageCodec(PackageInputFile& input) {
+  uint8_t first[kMemberCodecProbeSize] = {};
   input.Seek(0);
-  const bool layoutA = last[0] == 0x0A && last[1] == 0x14;
-  if (!layoutA) return PackageCodec::Zlib;
-  switch (last[2]) {
-    case uint8_t(PackageCodec::Zlib): return PackageCodec::Zlib;
-    case uint8_t(PackageCodec::Zstd): return PackageCodec::Zstd;
-    default:
-      throw EPackageError(PackageErrorKind::Decompress,
-                          "package " + Quoted(packageName) + ": this package is compressed with codec " +
-                              std::to_string(last[2]) +
-                              ", which this program cannot read; make it again with a package tool of the same "
-                              "version as this program, or use a newer program");
-  }
+  const size_t got = input.Read(first, sizeof first);
+  input.Seek(0);
+  return MemberCodec(first, got);
 }
 
 }  // namespace vo

@@ -1,10 +1,11 @@
 #pragma once
-// Which codec a package's members are compressed with, and the mark that
-// says so: the last byte of a layout-A tail (0A 14 mark), which older
-// readers never examined. 0x02 is zlib, the mark every package had before
-// zstd; 0x03 is zstd. Packages with the other tails (B, C, D) carry no
-// mark and are zlib. A mark this program does not know fails clearly,
-// before any member is read.
+// Which codec a package's members are compressed with. Each member tells
+// by its own first bytes: a zstd frame starts with its magic number
+// (28 B5 2F FD), which is never a zlib header (28 B5 fails the header's
+// check), and everything else is read as zlib. The package tool also marks
+// a zstd package in the last byte of a layout-A tail (0x03; 0x02 for zlib),
+// but that byte is free in the format and other tools write any value
+// there, so readers never rely on it.
 
 #include <cstdint>
 #include <optional>
@@ -27,10 +28,16 @@ const char* CodecName(PackageCodec codec);
 // nullopt for any other name.
 std::optional<PackageCodec> CodecFromName(const std::string& name);
 
-// The codec of an open package, read from its tail; the read position is
-// back at offset 0 afterwards. Raises EPackageError (read) for a file too
-// short for its tail and for an unknown mark, whose message names it: "this
-// package is compressed with codec N, which this program cannot read".
-PackageCodec ReadPackageCodec(PackageInputFile& input, const std::u16string& packageName);
+// How many of a member's first bytes MemberCodec looks at.
+constexpr size_t kMemberCodecProbeSize = 4;
+
+// The codec of a member from its first bytes (fewer when it is shorter).
+PackageCodec MemberCodec(const uint8_t* firstBytes, size_t count);
+
+// The codec of an open package, as its first member shows (the members
+// start at offset 0; a package whose first bytes are no zstd frame is zlib);
+// the read position is back at offset 0 afterwards. For listings: the
+// extractor asks each member.
+PackageCodec ReadPackageCodec(PackageInputFile& input);
 
 }  // namespace vo

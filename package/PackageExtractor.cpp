@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -50,7 +51,6 @@ class Extraction {
       CreateInstallFolder();
       return;
     }
-    fCodec = ReadPackageCodec(*fInput, fPackageFile);
     PackageFileTable table(*tableText, fPassphrase, fPackageFile);
     tableText.reset();
 
@@ -205,7 +205,19 @@ class Extraction {
                                                       std::to_string(fPosition) + " run past the end of the package (" +
                                                       std::to_string(fFileSize) + " bytes)");
     }
-    const bool zstd = fCodec == PackageCodec::Zstd;
+    auto read = [&](uint8_t* buffer, size_t count) {
+      if (fInput->Read(buffer, count) != count) {
+        throw EPackageError(PackageErrorKind::Read, context + "the package ended inside its packed bytes");
+      }
+    };
+    // The member's first bytes tell its codec (a zstd frame starts with its
+    // magic number, which is no zlib header); the decoder then gets them
+    // back before the rest.
+    uint8_t head[kMemberCodecProbeSize];
+    const size_t headSize = size_t(std::min<int32_t>(packed, int32_t(sizeof head)));
+    read(head, headSize);
+    const PackageCodec codec = MemberCodec(head, headSize);
+    const bool zstd = codec == PackageCodec::Zstd;
     if (unpacked > (zstd ? MaxZstdDecodedSize(packed) : MaxInflatedSize(packed))) {
       throw EPackageError(PackageErrorKind::Decompress, context + std::to_string(packed) + " packed bytes cannot " +
                                                             (zstd ? "decode" : "inflate") + " to the " +
@@ -213,15 +225,18 @@ class Extraction {
     }
     if (packed == 0 && unpacked == 0) return;  // nothing stored, an empty file
 
-    auto read = [&](uint8_t* buffer, size_t count) {
-      if (fInput->Read(buffer, count) != count) {
-        throw EPackageError(PackageErrorKind::Read, context + "the package ended inside its packed bytes");
-      }
+    size_t headServed = 0;
+    auto readAfterHead = [&](uint8_t* buffer, size_t count) {
+      const size_t fromHead = std::min(count, headSize - headServed);
+      std::memcpy(buffer, head + headServed, fromHead);
+      headServed += fromHead;
+      if (count > fromHead) read(buffer + fromHead, count - fromHead);
     };
     auto write = [&](const uint8_t* data, size_t count) { target.Write(data, count); };
-    InflateResult result = zstd ? Decoder<MemberZstdDecoder>(fZstdDecoder, context).Decode(packed, unpacked, read, write)
-                                : Decoder<MemberInflater>(fInflater, context).Inflate(packed, unpacked, read, write);
-    ThrowIfFailed(result, context, unpacked);
+    InflateResult result =
+        zstd ? Decoder<MemberZstdDecoder>(fZstdDecoder, context).Decode(packed, unpacked, readAfterHead, write)
+             : Decoder<MemberInflater>(fInflater, context).Inflate(packed, unpacked, readAfterHead, write);
+    ThrowIfFailed(result, codec, context, unpacked);
     fPosition += packed;
   }
 
@@ -244,9 +259,10 @@ class Extraction {
     return *decoder;
   }
 
-  void ThrowIfFailed(const InflateResult& result, const std::string& context, int32_t unpacked) const {
+  static void ThrowIfFailed(const InflateResult& result, PackageCodec codec, const std::string& context,
+                            int32_t unpacked) {
     const std::string detail = result.detail.empty() ? "" : " (" + result.detail + ")";
-    const char* const stream = fCodec == PackageCodec::Zstd ? "zstd frame" : "zlib stream";
+    const char* const stream = codec == PackageCodec::Zstd ? "zstd frame" : "zlib stream";
     switch (result.outcome) {
       case InflateOutcome::Complete: return;
       case InflateOutcome::EndedEarly:
@@ -264,7 +280,7 @@ class Extraction {
       case InflateOutcome::DataError:
         throw EPackageError(PackageErrorKind::Decompress, context + "its data is not a valid " + stream + detail);
       case InflateOutcome::OutOfMemory:
-        throw EPackageError(PackageErrorKind::OutOfMemory, context + (fCodec == PackageCodec::Zstd ? "zstd" : "zlib") +
+        throw EPackageError(PackageErrorKind::OutOfMemory, context + (codec == PackageCodec::Zstd ? "zstd" : "zlib") +
                                                              " could not allocate its state");
     }
   }
@@ -277,7 +293,6 @@ class Extraction {
   std::unique_ptr<PackageInputFile> fInput;
   std::unique_ptr<MemberInflater> fInflater;
   std::unique_ptr<MemberZstdDecoder> fZstdDecoder;
-  PackageCodec fCodec = PackageCodec::Zlib;
   int64_t fFileSize = 0;
   int64_t fPosition = 0;
   int32_t fLargestMember = 0;  // the largest unpacked size in the table

@@ -71,7 +71,7 @@ TEST(PackageCodec, BothCodecsRoundTripAndMarkTheTail) {
     WriteBytes(box.Path("p.stp"), package);
 
     auto input = files.Real().OpenForReading(Api(box.Path("p.stp")));
-    EXPECT_EQ(ReadPackageCodec(*input, u"p.stp"), codec);
+    EXPECT_EQ(ReadPackageCodec(*input), codec);
     input.reset();
 
     Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
@@ -116,22 +116,50 @@ TEST(PackageCodec, CodecNames) {
   EXPECT_EQ(CodecFromName(""), std::nullopt);
 }
 
-TEST(PackageCodec, UnknownMarkFailsBeforeAnyMemberIsWritten) {
-  for (uint8_t mark : {0x00, 0x01, 0x04, 0xFF}) {
-    SCOPED_TRACE(int(mark));
-    Sandbox box;
-    WatchingFileSystem files(box.Folder("sys"));
-    WriteBytes(box.Path("p.stp"), MakeParts(MixedMembers()).Assemble(TailLayout::A, mark));
+// The last byte of a layout-A tail is free in the format: other tools write
+// any value there, and such packages read the same with either codec. Each
+// member's own first bytes tell its codec.
+TEST(PackageCodec, AnyFinalByteReadsTheSameWithEitherCodec) {
+  for (PackageCodec codec : {PackageCodec::Zlib, PackageCodec::Zstd}) {
+    if (codec == PackageCodec::Zstd && !CanWriteZstd()) continue;
+    for (uint8_t mark : {0x00, 0x01, 0x02, 0x03, 0x04, 0xFF}) {
+      SCOPED_TRACE(std::string(CodecName(codec)) + " with final byte " + std::to_string(mark));
+      Sandbox box;
+      WatchingFileSystem files(box.Folder("sys"));
+      WriteBytes(box.Path("p.stp"), MakeParts(MixedMembers(), codec).Assemble(TailLayout::A, mark));
 
-    Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
-
-    EXPECT_EQ(KindName(outcome.error), "decompress");
-    EXPECT_NE(outcome.message.find("this package is compressed with codec " + std::to_string(mark) +
-                                   ", which this program cannot read"),
-              std::string::npos)
-        << outcome.message;
-    EXPECT_TRUE(files.created.empty());
+      auto input = files.Real().OpenForReading(Api(box.Path("p.stp")));
+      EXPECT_EQ(ReadPackageCodec(*input), codec);
+      input.reset();
+      Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
+      ASSERT_FALSE(outcome.error) << outcome.message;
+      for (const Member& m : MixedMembers()) {
+        EXPECT_EQ(ReadBytes(box.Path("inst/" + Narrow(m.folder) + Narrow(m.name))), m.content);
+      }
+    }
   }
+}
+
+// Each member is asked, not the package: a zlib member after zstd ones, and
+// members shorter than the magic number, read by their own codec.
+TEST(PackageCodec, EachMemberTellsItsOwnCodec) {
+  if (!CanWriteZstd()) GTEST_SKIP() << "this build carries the zstd decoder only";
+  const std::vector<Member> members = {{u"", u"z.txt", Words(2000)}, {u"", u"l.txt", Words(3000)}};
+  PackageParts parts = MakeParts(members, PackageCodec::Zstd);
+  parts.streams[1] = CompressMember(members[1].content);
+  parts.rows[1][2] = Wide(std::to_string(parts.streams[1].size()));
+  const uint8_t zstdStart[] = {0x28, 0xB5, 0x2F, 0xFD};
+  EXPECT_EQ(MemberCodec(zstdStart, 4), PackageCodec::Zstd);
+  EXPECT_EQ(MemberCodec(zstdStart, 3), PackageCodec::Zlib);
+  EXPECT_EQ(MemberCodec(reinterpret_cast<const uint8_t*>(parts.streams[1].data()), 4), PackageCodec::Zlib);
+
+  Sandbox box;
+  WatchingFileSystem files(box.Folder("sys"));
+  WriteBytes(box.Path("p.stp"), parts.Assemble(TailLayout::A, 0xFF));
+  Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
+  ASSERT_FALSE(outcome.error) << outcome.message;
+  EXPECT_EQ(ReadBytes(box.Path("inst/z.txt")), members[0].content);
+  EXPECT_EQ(ReadBytes(box.Path("inst/l.txt")), members[1].content);
 }
 
 // A zstd package assembled from its pieces, with the second member's frame
@@ -159,13 +187,9 @@ TEST(PackageCodec, DamagedZstdMembersFailAndLeaveTheTargetEmpty) {
        [](PackageParts& p) { p.streams[1][p.streams[1].size() / 2] ^= 0x20; }, "decompress", "not a valid zstd frame"},
       {"a flipped checksum byte", [](PackageParts& p) { p.streams[1][p.streams[1].size() - 1] ^= 0x01; },
        "decompress", "checksum"},
-      {"not a zstd frame at all", [](PackageParts& p) { p.streams[1][0] = 'X'; }, "decompress", "not a zstd frame"},
-      {"a zlib stream in a zstd package",
-       [&](PackageParts& p) {
-         p.streams[1] = CompressMember(members[1].content);
-         setPacked(p, 1, int64_t(p.streams[1].size()));
-       },
-       "decompress", "not a zstd frame"},
+      // Without its magic number a member is read as zlib, and is no zlib stream.
+      {"not a zstd frame at all", [](PackageParts& p) { p.streams[1][0] = 'X'; }, "decompress",
+       "not a valid zlib stream"},
       {"the packed bytes end before the frame",
        [&](PackageParts& p) {
          p.streams[1].resize(p.streams[1].size() - 10);

@@ -595,7 +595,7 @@ void ListPackage(const std::u16string& package) {
   {
     std::unique_ptr<PackageInputFile> input = files->OpenForReading(package);
     std::optional<std::string> text = ReadTableText(*input, package);
-    if (text) codec = std::string(", ") + CodecName(ReadPackageCodec(*input, package)) + " members";
+    if (text) codec = std::string(", ") + CodecName(ReadPackageCodec(*input)) + " members";
     if (text && text->size() >= 10) {
       const int cipher = uint8_t((*text)[3]) - uint8_t((*text)[8]);
       const int hash = uint8_t((*text)[4]) - uint8_t((*text)[9]);
