@@ -158,7 +158,7 @@ clean_machine
 make_victim
 mkdir -p "$drive/X"
 printf 'victim\n' >"$drive/X/victimsys.dll"
-printf 'Format=1\nProductNameEn=Corvenna Drawvane\nFile=victimsys.dll\nFile=Uninst.exe\nFile=Uninst.lst\n' >"$drive/X/Uninst.lst"
+printf 'Format=1\nProductName.2=Corvenna Drawvane\nFile=victimsys.dll\nFile=Uninst.exe\nFile=Uninst.lst\n' >"$drive/X/Uninst.lst"
 cp "$BUILD/uninstall/Uninst.exe" "$drive/X/Uninst.exe" 2>/dev/null || printf 'MZ' >"$drive/X/Uninst.exe"
 wine reg add "$user_key" /v InstallLocation /d 'C:\X' /f >/dev/null 2>&1
 wine reg add "$user_key" /v DisplayVersion /d 0.1 /f >/dev/null 2>&1
