@@ -41,7 +41,10 @@ bool IsAbsoluteFolder(const std::u16string& folder) {
                      folder[1] == u':' && folder[2] == u'\\';
   const bool share = folder.size() >= 3 && folder[0] == u'\\' && folder[1] == u'\\' && !IsBlank(folder[2]) &&
                      folder[2] != u'\\';
-  return drive || share;
+  // A colon past the drive names a stream of a file ("C:\T:stream"), never a
+  // folder.
+  const size_t afterRoot = drive ? 2 : 0;
+  return (drive || share) && folder.find(u':', afterRoot) == std::u16string::npos;
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ const LineCase kLines[] = {
      u"/LOG="},
     {u"setup.exe /D=Apps\\X", false, false, false, u"Apps\\X", u"", CommandLineFault::FolderNotAbsolute, u"Apps\\X"},
     {u"setup.exe /D=C:Apps", false, false, false, u"C:Apps", u"", CommandLineFault::FolderNotAbsolute, u"C:Apps"},
+    {u"setup.exe /D=C:\\T:stream", false, false, false, u"C:\\T:stream", u"", CommandLineFault::FolderNotAbsolute,
+     u"C:\\T:stream"},
+    {u"setup.exe /D=\\\\server\\share:x", false, false, false, u"\\\\server\\share:x", u"",
+     CommandLineFault::FolderNotAbsolute, u"\\\\server\\share:x"},
     // A share path needs a server name right after its two backslashes.
     {u"setup.exe /D=\\\\\\x", false, false, false, u"\\\\\\x", u"", CommandLineFault::FolderNotAbsolute,
      u"\\\\\\x"},
