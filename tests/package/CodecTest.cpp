@@ -60,25 +60,28 @@ PackageWriterOptions WithCodec(PackageCodec codec) {
   return options;
 }
 
+// The package is listed as codec and extracts to MixedMembers.
+void ExpectReadsAs(const std::string& package, PackageCodec codec) {
+  Sandbox box;
+  WatchingFileSystem files(box.Folder("sys"));
+  WriteBytes(box.Path("p.stp"), package);
+  auto input = files.Real().OpenForReading(Api(box.Path("p.stp")));
+  EXPECT_EQ(ReadPackageCodec(*input), codec);
+  input.reset();
+  Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
+  ASSERT_FALSE(outcome.error) << outcome.message;
+  for (const Member& m : MixedMembers()) {
+    EXPECT_EQ(ReadBytes(box.Path("inst/" + Narrow(m.folder) + Narrow(m.name))), m.content);
+  }
+}
+
 TEST(PackageCodec, BothCodecsRoundTripAndMarkTheTail) {
   for (PackageCodec codec : {PackageCodec::Zlib, PackageCodec::Zstd}) {
     SCOPED_TRACE(CodecName(codec));
     if (codec == PackageCodec::Zstd && !CanWriteZstd()) continue;  // the Windows build: see below
-    Sandbox box;
-    WatchingFileSystem files(box.Folder("sys"));
     const std::string package = WritePackage(MixedMembers(), WithCodec(codec));
     EXPECT_EQ(uint8_t(package.back()), uint8_t(codec));
-    WriteBytes(box.Path("p.stp"), package);
-
-    auto input = files.Real().OpenForReading(Api(box.Path("p.stp")));
-    EXPECT_EQ(ReadPackageCodec(*input), codec);
-    input.reset();
-
-    Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
-    ASSERT_FALSE(outcome.error) << outcome.message;
-    for (const Member& m : MixedMembers()) {
-      EXPECT_EQ(ReadBytes(box.Path("inst/" + Narrow(m.folder) + Narrow(m.name))), m.content);
-    }
+    ExpectReadsAs(package, codec);
   }
 }
 
@@ -124,18 +127,7 @@ TEST(PackageCodec, AnyFinalByteReadsTheSameWithEitherCodec) {
     if (codec == PackageCodec::Zstd && !CanWriteZstd()) continue;
     for (uint8_t mark : {0x00, 0x01, 0x02, 0x03, 0x04, 0xFF}) {
       SCOPED_TRACE(std::string(CodecName(codec)) + " with final byte " + std::to_string(mark));
-      Sandbox box;
-      WatchingFileSystem files(box.Folder("sys"));
-      WriteBytes(box.Path("p.stp"), MakeParts(MixedMembers(), codec).Assemble(TailLayout::A, mark));
-
-      auto input = files.Real().OpenForReading(Api(box.Path("p.stp")));
-      EXPECT_EQ(ReadPackageCodec(*input), codec);
-      input.reset();
-      Outcome outcome = Extract(files, Api(box.Path("p.stp")), box.Folder("inst"));
-      ASSERT_FALSE(outcome.error) << outcome.message;
-      for (const Member& m : MixedMembers()) {
-        EXPECT_EQ(ReadBytes(box.Path("inst/" + Narrow(m.folder) + Narrow(m.name))), m.content);
-      }
+      ExpectReadsAs(MakeParts(MixedMembers(), codec).Assemble(TailLayout::A, mark), codec);
     }
   }
 }
