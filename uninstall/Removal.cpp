@@ -91,6 +91,20 @@ void RemoveStartMenuFolder(const UninstallList& list, const std::u16string& star
   }
 }
 
+// A folder that still holds something after the files went: scheduled for
+// removal at restart when it holds a file scheduled so (Windows then removes
+// it only once it is empty), otherwise kept.
+void KeepOrSchedule(const std::u16string& folder, UninstallSystem& system, RemovalReport& report) {
+  const bool holdsScheduled =
+      std::any_of(report.filesScheduled.begin(), report.filesScheduled.end(),
+                  [&](const std::u16string& file) { return PathLiesIn(file, folder + u"\\"); });
+  if (holdsScheduled && system.ScheduleRemovalAtRestart(folder)) {
+    report.foldersScheduled.push_back(folder);
+  } else {
+    report.foldersKept.push_back(folder);
+  }
+}
+
 }  // namespace
 
 RemovalReport RunRemoval(const UninstallList& list, const std::u16string& installDir,
@@ -126,7 +140,13 @@ RemovalReport RunRemoval(const UninstallList& list, const std::u16string& instal
     switch (system.RemoveInstalledFile(installDir, file)) {
       case RemoveResult::Removed:
       case RemoveResult::LinkRemoved: ++report.filesRemoved; break;
-      case RemoveResult::Failed: report.filesLeft.push_back(path); break;
+      case RemoveResult::Failed:
+        if (system.ScheduleRemovalAtRestart(path)) {
+          report.filesScheduled.push_back(path);
+        } else {
+          report.filesLeft.push_back(path);
+        }
+        break;
       case RemoveResult::ThroughLink: report.filesBehindLinks.push_back(path); break;
       case RemoveResult::Missing: break;
     }
@@ -146,14 +166,14 @@ RemovalReport RunRemoval(const UninstallList& list, const std::u16string& instal
         report.selfFolderPending = true;
         ++report.foldersRemoved;
       } else {
-        report.foldersKept.push_back(folder);
+        KeepOrSchedule(folder, system, report);
       }
       continue;
     }
     switch (system.RemoveInstalledFolder(installDir, relative)) {
       case RemoveResult::Removed: ++report.foldersRemoved; break;
       case RemoveResult::LinkRemoved: report.linksRemoved.push_back(folder); break;
-      case RemoveResult::Failed: report.foldersKept.push_back(folder); break;
+      case RemoveResult::Failed: KeepOrSchedule(folder, system, report); break;
       case RemoveResult::ThroughLink:  // its link above it has gone or goes next
       case RemoveResult::Missing: break;
     }
@@ -173,7 +193,11 @@ RemovalReport RunRemoval(const UninstallList& list, const std::u16string& instal
 
   // The entries last: should anything above stop the run, the product still
   // shows in the list of installed programs and can be removed again.
+  // Files left that nothing will delete keep the entries: the product can
+  // then be removed again once they are free.
+  report.entriesKept = !report.filesLeft.empty();
   for (const std::u16string& key : list.uninstallKeys) {
+    if (report.entriesKept) break;
     if (!PathLiesIn(system.EntryUninstallString(key), installDir)) continue;
     switch (system.DeleteUninstallEntry(key)) {
       case RemoveResult::Removed:

@@ -41,6 +41,9 @@ class UninstallSystem {
   // folder above it is a link.
   virtual RemoveResult RemoveInstalledFolder(const std::u16string& installDir,
                                              const std::u16string& relativeFolder) = 0;
+  // Asks Windows to delete path (a file, or a folder once it is empty) when
+  // it next restarts; false when it cannot (no rights to ask).
+  virtual bool ScheduleRemovalAtRestart(const std::u16string& path) = 0;
   // True when the folder exists and holds nothing but the file called name.
   virtual bool FolderHoldsOnly(const std::u16string& folder, const std::u16string& name) = 0;
   // The folders the installer puts shortcuts in (desktop, Quick Launch),
@@ -69,12 +72,21 @@ enum UninstallExitCode : int {
   kProductRunning = 2,      // the product's main window is open; nothing removed
   kListUnreadable = 3,      // Uninst.lst is missing or damaged; nothing removed
   kUninstallCancelled = 4,  // the user answered No; nothing removed
+  kUninstallBusy = 5,       // another installation or removal of the product is running; nothing removed
+  kUninstallRestartRequired = 3010,  // all gone but files in use, which go when Windows restarts
 };
 
 struct RemovalReport {
   int filesRemoved = 0;
   int foldersRemoved = 0;
   std::vector<std::u16string> filesLeft;       // full paths of installed files that could not be deleted
+  // Files in use, and the folders that hold them, that Windows deletes at
+  // its next restart.
+  std::vector<std::u16string> filesScheduled;
+  std::vector<std::u16string> foldersScheduled;
+  // The entries were kept because files are left that nothing will delete:
+  // the product stays in the list of programs, to be removed again.
+  bool entriesKept = false;
   // Listed files not deleted because a folder on their path had become a
   // link to another place: what lies there is not the product's.
   std::vector<std::u16string> filesBehindLinks;
@@ -101,7 +113,10 @@ struct RemovalReport {
   bool Complete() const {
     return filesLeft.empty() && filesBehindLinks.empty() && shortcutsLeft.empty() && entriesLeft.empty();
   }
-  int ExitCode() const { return Complete() ? kUninstallComplete : kUninstallPartial; }
+  int ExitCode() const {
+    if (!Complete()) return kUninstallPartial;
+    return filesScheduled.empty() ? kUninstallComplete : kUninstallRestartRequired;
+  }
   // The helper could not be started: the uninstaller stays, and so does its folder.
   void SelfRemovalFailed();
 };
@@ -115,6 +130,9 @@ struct RemovalReport {
 // last (a folder that is a link goes as a link); the company
 // folder (CompanyFolderToRemove) when it is then empty; and each listed
 // uninstall entry whose UninstallString points into installDir, key and all.
+// A file that cannot be deleted (in use) is scheduled for deletion at the
+// next restart, and so are the folders that hold it; when one cannot be
+// scheduled either, the entries stay, so the product can be removed again.
 // Shortcuts and entries of another installation of the product are left
 // alone. installDir ends in a backslash.
 RemovalReport RunRemoval(const UninstallList& list, const std::u16string& installDir,

@@ -60,6 +60,12 @@ std::u16string ConfirmRemovalText(const std::u16string& productName, int uiLangu
   return u"Do you want to completely remove " + productName + u" and all of its components from your computer?";
 }
 
+std::u16string AnotherRunText(const std::u16string& productName, int uiLanguage) {
+  return uiLanguage == 0 ? u"“" + productName + u"”的另一个安装或卸载程序正在运行。请等它结束后再试。"
+                         : u"Another installation or removal of " + productName +
+                               u" is running. Wait until it has finished, then try again.";
+}
+
 std::u16string ProductRunningText(const std::u16string& foundTitle, const std::u16string& firstTitle, int uiLanguage) {
   if (uiLanguage == 0) return foundTitle + u"正在运行，请先退出后再进行卸载。";
   return firstTitle + u" program is running, please close it before uninstalling.";
@@ -75,7 +81,10 @@ std::u16string ListUnreadableText(const std::u16string& listPath, const std::str
 std::u16string RemovalSummaryText(const std::u16string& productName, const RemovalReport& report, int uiLanguage) {
   const bool zh = uiLanguage == 0;
   std::u16string out;
-  if (report.Complete())
+  if (report.Complete() && !report.filesScheduled.empty())
+    out = zh ? u"“" + productName + u"”已删除；请重新启动 Windows 以完成删除。"
+             : productName + u" was removed; restart Windows to finish.";
+  else if (report.Complete())
     out = zh ? u"“" + productName + u"”已从您的计算机中删除。" : productName + u" was removed from your computer.";
   else
     out = zh ? u"“" + productName + u"”已删除，但有些项目未能删除。"
@@ -96,6 +105,10 @@ std::u16string RemovalSummaryText(const std::u16string& productName, const Remov
   if (removed.empty()) out += zh ? u"没有找到需要删除的内容。" : u"Nothing was found to remove.";
   else out += (zh ? u"已删除：" : u"Removed: ") + JoinedPhrases(removed, uiLanguage) + (zh ? u"。" : u".");
 
+  AppendNamedList(out,
+                  zh ? u"以下文件正在使用，将在 Windows 重新启动时删除："
+                     : u"These files are in use and will be deleted when Windows restarts:",
+                  report.filesScheduled, uiLanguage);
   AppendNamedList(out,
                   zh ? u"以下文件正在使用或无法删除，已保留；请在关闭使用它们的程序后手动删除："
                      : u"These files are in use or cannot be deleted and were left in place; delete them after "
@@ -119,6 +132,11 @@ std::u16string RemovalSummaryText(const std::u16string& productName, const Remov
   AppendNamedList(out,
                   zh ? u"以下文件夹中还有其他文件，已保留：" : u"These folders were kept because they still hold other files:",
                   report.foldersKept, uiLanguage);
+  if (report.entriesKept) {
+    out += zh ? u"\r\n\r\n程序列表中的项目已保留，以便在这些文件不再使用后再次删除本产品。"
+              : u"\r\n\r\nThe product stays in the list of programs, so that it can be removed again once these "
+                u"files are free.";
+  }
   return out;
 }
 

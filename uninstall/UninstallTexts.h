@@ -21,6 +21,9 @@ std::u16string ConfirmRemovalText(const std::u16string& productName, int uiLangu
 // always the first title.
 std::u16string ProductRunningText(const std::u16string& foundTitle, const std::u16string& firstTitle, int uiLanguage);
 
+// Another installation or removal of the product is running.
+std::u16string AnotherRunText(const std::u16string& productName, int uiLanguage);
+
 // Uninst.lst is missing or damaged.
 std::u16string ListUnreadableText(const std::u16string& listPath, const std::string& reason, int uiLanguage);
 

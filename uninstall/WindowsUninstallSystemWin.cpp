@@ -190,6 +190,13 @@ RemoveResult WindowsUninstallSystem::RemoveInstalledFolder(const std::u16string&
   return RemoveChild(parent, relative.substr(relative.find_last_of(u'\\') + 1), RemoveResult::Removed);
 }
 
+// Needs administrator rights: the request goes to HKLM's
+// PendingFileRenameOperations, which the session manager carries out at the
+// next start, before any program runs.
+bool WindowsUninstallSystem::ScheduleRemovalAtRestart(const std::u16string& path) {
+  return ::MoveFileExW(WStr(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 bool WindowsUninstallSystem::FolderHoldsOnly(const std::u16string& folder, const std::u16string& name) {
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(::FindFirstFileW(WStr(folder + u"\\*"), &entry));

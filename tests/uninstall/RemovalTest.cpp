@@ -90,6 +90,21 @@ class FakeSystem : public UninstallSystem {
       if (folderLinks.count(installDir + relative.substr(0, end))) return true;
     return false;
   }
+  // Windows deletes what was scheduled when it restarts: Restart() plays that.
+  bool ScheduleRemovalAtRestart(const std::u16string& path) override {
+    log.push_back(u"schedule " + path);
+    if (!canSchedule) return false;
+    scheduled.push_back(path);
+    return true;
+  }
+  void Restart() {
+    locked.clear();
+    for (const std::u16string& path : scheduled) {
+      if (files.count(path)) files.erase(path);
+      else RemoveFolder(path);
+    }
+    scheduled.clear();
+  }
   bool FolderHoldsOnly(const std::u16string& folder, const std::u16string& name) override {
     const std::u16string prefix = Upper(folder + u"\\");
     for (const std::set<std::u16string, Less>* set : {&files, &folders})
@@ -124,6 +139,8 @@ class FakeSystem : public UninstallSystem {
   std::set<std::u16string, Less> linkedPlace;            // what a removed link pointed to, by its old path
   std::map<std::u16string, std::u16string> entries;      // key name -> UninstallString
   std::set<std::u16string> lockedEntries;
+  bool canSchedule = false;
+  std::vector<std::u16string> scheduled;  // in the order asked, as Windows keeps them
   std::u16string programFiles = u"C:\\Program Files";
   std::u16string programs = kPrograms;
   std::vector<std::u16string> log;
@@ -181,9 +198,9 @@ TEST(RunRemoval, LeavesExactlyWhatItMustOnTheMachine) {
       {"a user's file in a subfolder keeps that folder and its parents only",
        [&](FakeSystem& s) { s.AddFile(lang + u"\\mine.ini"); },
        {}, {lang, root}, false, kUninstallComplete, {lang + u"\\mine.ini", self}, {}},
-      {"a file in use is left and named, the rest removed",
+      {"a file in use that cannot be scheduled is left and named, the rest removed, the entries kept",
        [&](FakeSystem& s) { s.locked.insert(exe); },
-       {exe}, {root}, false, kUninstallPartial, {exe, self}, {}},
+       {exe}, {root}, false, kUninstallPartial, {exe, self}, {u"Corvenna Drawvane", u"柯雯纳画图"}},
       {"files and folders already gone are no failure",
        [&](FakeSystem& s) {
          s.files.erase(kInstallDir + u"Lang\\en\\readme.txt");
@@ -231,6 +248,39 @@ TEST(RunRemoval, LeavesExactlyWhatItMustOnTheMachine) {
     std::vector<std::u16string> entries;
     for (const auto& entry : system.entries) entries.push_back(entry.first);
     EXPECT_EQ(entries, c.remainingEntries);
+  }
+}
+
+// A file in use goes at the next restart, with the folders that hold it; the
+// entries go now. Where nothing can be scheduled, the entries stay.
+TEST(RunRemoval, AFileInUseGoesAtRestartOrKeepsTheEntries) {
+  const std::u16string self = kInstallDir + u"Uninst.exe";
+  const std::u16string held = kInstallDir + u"Lang\\zh-CN.ini";
+  const std::u16string root = u"C:\\Program Files\\Drawvane";
+  for (bool canSchedule : {true, false}) {
+    SCOPED_TRACE(canSchedule ? "scheduled" : "cannot schedule");
+    FakeSystem system;
+    Install(system);
+    system.locked.insert(held);
+    system.canSchedule = canSchedule;
+    const RemovalReport report = RunRemoval(SampleList(), kInstallDir, self, system);
+    if (canSchedule) {
+      EXPECT_EQ(report.filesScheduled, std::vector<std::u16string>{held});
+      EXPECT_EQ(report.foldersScheduled, (std::vector<std::u16string>{root + u"\\Lang", root}));
+      EXPECT_TRUE(report.filesLeft.empty());
+      EXPECT_TRUE(report.foldersKept.empty());
+      EXPECT_EQ(report.ExitCode(), kUninstallRestartRequired);
+      EXPECT_TRUE(system.entries.empty());
+      system.files.erase(self);  // the self-removal helper's part
+      system.Restart();
+      EXPECT_TRUE(system.files.count(held) == 0);
+      EXPECT_FALSE(system.folders.count(root)) << "the install folder outlived the restart";
+    } else {
+      EXPECT_EQ(report.filesLeft, std::vector<std::u16string>{held});
+      EXPECT_TRUE(report.entriesKept);
+      EXPECT_EQ(report.ExitCode(), kUninstallPartial);
+      EXPECT_EQ(system.entries.size(), 2u) << "the entries went, and nothing will remove the file";
+    }
   }
 }
 

@@ -38,6 +38,14 @@ TEST(RemovalSummaryText, SaysWhatWentAndNamesWhatStayed) {
   partial.filesLeft = {u"C:\\D\\Drawvane.exe"};
   partial.foldersKept = {u"C:\\D"};
 
+  RemovalReport scheduled;
+  scheduled.filesRemoved = 3;
+  scheduled.filesScheduled = {u"C:\\D\\ReadMe.txt"};
+  scheduled.foldersScheduled = {u"C:\\D"};
+
+  RemovalReport kept = partial;
+  kept.entriesKept = true;
+
   RemovalReport userFiles;
   userFiles.foldersKept = {u"C:\\D"};
 
@@ -82,6 +90,27 @@ TEST(RemovalSummaryText, SaysWhatWentAndNamesWhatStayed) {
        u"以下文件未删除：其路径上的文件夹已被替换为指向别处的链接（联接或符号链接），链接已删除，其指向的内容未被触及："
        u"\r\nC:\\D\\Lang\\zh.ini\r\n\r\n"
        u"以下文件夹是链接，只删除了链接本身：\r\nC:\\D\\Lang"},
+      {"a file in use goes at restart, English", scheduled, 2,
+       u"Corvenna Drawvane was removed; restart Windows to finish.\r\n\r\n"
+       u"Removed: 3 files.\r\n\r\n"
+       u"These files are in use and will be deleted when Windows restarts:\r\nC:\\D\\ReadMe.txt"},
+      {"a file in use goes at restart, Chinese", scheduled, 0,
+       u"“Corvenna Drawvane”已删除；请重新启动 Windows 以完成删除。\r\n\r\n"
+       u"已删除：3 个文件。\r\n\r\n"
+       u"以下文件正在使用，将在 Windows 重新启动时删除：\r\nC:\\D\\ReadMe.txt"},
+      {"a file left for good keeps the entry, English", kept, 2,
+       u"Corvenna Drawvane was removed, but some items had to be left in place.\r\n\r\n"
+       u"Removed: 1 file.\r\n\r\n"
+       u"These files are in use or cannot be deleted and were left in place; delete them after closing the "
+       u"programs that use them:\r\nC:\\D\\Drawvane.exe\r\n\r\n"
+       u"These folders were kept because they still hold other files:\r\nC:\\D\r\n\r\n"
+       u"The product stays in the list of programs, so that it can be removed again once these files are free."},
+      {"a file left for good keeps the entry, Chinese", kept, 0,
+       u"“Corvenna Drawvane”已删除，但有些项目未能删除。\r\n\r\n"
+       u"已删除：1 个文件。\r\n\r\n"
+       u"以下文件正在使用或无法删除，已保留；请在关闭使用它们的程序后手动删除：\r\nC:\\D\\Drawvane.exe\r\n\r\n"
+       u"以下文件夹中还有其他文件，已保留：\r\nC:\\D\r\n\r\n"
+       u"程序列表中的项目已保留，以便在这些文件不再使用后再次删除本产品。"},
       {"nothing left to remove but a user's folder", userFiles, 2,
        u"Corvenna Drawvane was removed from your computer.\r\n\r\n"
        u"Nothing was found to remove.\r\n\r\n"

@@ -124,8 +124,9 @@ TEST_F(RealMachine, RemovesTheProductAndLeavesWhatItMust) {
       {"only installed files", {}, u"", u"", kUninstallComplete, {}, with({})},
       {"a user's file keeps its folders", {u"Lang\\mine.ini"}, u"", u"", kUninstallComplete, {},
        with({u"Drawvane\\Lang\\mine.ini"})},
-      {"a file held open is left, the rest removed", {}, u"Drawvane.exe", u"", kUninstallPartial, {u"Drawvane.exe"},
-       with({u"Drawvane\\Drawvane.exe"})},
+      // Windows (and Wine) take the deletion at restart: the entry goes now.
+      {"a file held open is scheduled for the restart, the rest removed", {}, u"Drawvane.exe", u"",
+       kUninstallRestartRequired, {}, with({u"Drawvane\\Drawvane.exe"})},
       {"a read-only file is removed", {}, u"", u"Lang\\zh-CN.ini", kUninstallComplete, {}, with({})},
   };
   for (const Case& c : cases) {
@@ -158,6 +159,8 @@ TEST_F(RealMachine, RemovesTheProductAndLeavesWhatItMust) {
     std::vector<std::u16string> filesLeft;
     for (const std::u16string& file : c.filesLeft) filesLeft.push_back(installDir + file);
     EXPECT_EQ(report.filesLeft, filesLeft);
+    EXPECT_EQ(report.filesScheduled, c.heldOpen.empty() ? std::vector<std::u16string>()
+                                                        : std::vector<std::u16string>{installDir + c.heldOpen});
     EXPECT_EQ(Tree(), c.remaining);
     EXPECT_EQ(report.shortcutsRemoved, std::vector<std::u16string>({fRoot + u"\\Desktop\\Drawvane.lnk"}));
     EXPECT_EQ(report.entriesRemoved, std::vector<std::u16string>({fKey}));
