@@ -172,6 +172,8 @@ SetupCommandLine ParseSetupCommandLine(const std::u16string& commandLine) {
       command.silent = true;
     } else if (SameSwitch(argument, u"/?")) {
       command.help = true;
+    } else if (SameSwitch(argument, u"/ALLOWDOWNGRADE")) {
+      command.allowDowngrade = true;
     } else if (StartsWithSwitch(argument, 0, u"/LOG=")) {
       const std::u16string file = argument.substr(5);
       if (!command.logFile.empty()) {
@@ -191,22 +193,26 @@ SetupCommandLine ParseSetupCommandLine(const std::u16string& commandLine) {
 std::u16string SetupUsageText(int uiLanguage, const std::u16string& installerName, const std::u16string& defaultLog) {
   // A message box has no columns to align; one switch a paragraph reads best.
   if (uiLanguage == kUiChinese) {
-    return u"用法：" + installerName + u" [/S] [/LOG=<文件>] [/D=<文件夹>]\n\n"
+    return u"用法：" + installerName + u" [/S] [/ALLOWDOWNGRADE] [/LOG=<文件>] [/D=<文件夹>]\n\n"
            u"/S：静默安装，不显示任何窗口。\n"
+           u"/ALLOWDOWNGRADE：静默安装时允许用本版本替换已安装的较新版本。\n"
            u"/D=<文件夹>：安装到此文件夹（完整路径）。必须放在最后；含有空格时可以不加引号，"
            u"也可以写成 \"/D=C:\\某个 文件夹\" 或 /D=\"C:\\某个 文件夹\"。\n"
            u"/LOG=<文件>：将安装日志写入此文件（默认为 " + defaultLog + u"）。\n"
            u"/?：显示本说明。\n\n"
-           u"退出代码：0 安装完成，1 用户取消，2 产品正在运行，3 解压文件失败，4 安装程序已损坏，5 命令行有误。";
+           u"退出代码：0 安装完成，1 用户取消，2 产品正在运行，3 解压文件失败，4 安装程序已损坏，5 命令行有误，"
+           u"6 另一个安装程序正在运行，7 已安装较新的版本。";
   }
-  return u"Usage: " + installerName + u" [/S] [/LOG=<file>] [/D=<folder>]\n\n"
+  return u"Usage: " + installerName + u" [/S] [/ALLOWDOWNGRADE] [/LOG=<file>] [/D=<folder>]\n\n"
          u"/S: install silently, without any window.\n"
+         u"/ALLOWDOWNGRADE: let a silent installation replace a newer installed version.\n"
          u"/D=<folder>: install into this folder (a full path). It comes last; a folder with spaces needs no "
          u"quotes, and may also be given as \"/D=C:\\Some Folder\" or /D=\"C:\\Some Folder\".\n"
          u"/LOG=<file>: write the setup log to this file (by default " + defaultLog + u").\n"
          u"/?: show this help.\n\n"
          u"Exit codes: 0 installed, 1 cancelled by the user, 2 the product is running, 3 extracting the files "
-         u"failed, 4 the installer is damaged, 5 bad command line.";
+         u"failed, 4 the installer is damaged, 5 bad command line, 6 another installation of the product is "
+         u"running, 7 a newer version is installed.";
 }
 
 std::u16string CommandLineFaultText(int uiLanguage, const SetupCommandLine& command) {

@@ -29,6 +29,8 @@ enum SetupExitCode : int {
   kExitExtractionFailed = 3,  // writing the files failed; those written so far stay
   kExitDamaged = 4,           // the package fails its digest, or the settings are invalid
   kExitBadCommandLine = 5,    // an unknown switch, /D= not last, an empty value; also /?
+  kExitAnotherRun = 6,        // another installation or removal of the product is running; nothing was done
+  kExitNewerInstalled = 7,    // a newer version is installed and the run may not replace it; nothing was done
 };
 
 enum class CommandLineFault {
@@ -45,6 +47,7 @@ struct SetupCommandLine {
   bool bare = true;  // nothing after the program name
   bool silent = false;
   bool help = false;
+  bool allowDowngrade = false;  // /ALLOWDOWNGRADE: a silent run may replace a newer version (Downgrade = ask)
   std::u16string installFolder;  // /D=, as given (without trailing spaces)
   std::u16string logFile;        // /LOG=, quotes removed
   // The first fault found. Parsing goes on past an unknown switch, so that

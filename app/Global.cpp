@@ -21,6 +21,15 @@ MessageBoxText RunningProductMessage(int uiLanguage, const std::u16string& found
   return {firstTitle + u" program is running, please close it first.", StartupCaption(uiLanguage)};
 }
 
+MessageBoxText AnotherRunMessage(int uiLanguage, const std::u16string& productName) {
+  if (uiLanguage == kUiChinese) {
+    return {u"“" + productName + u"”的另一个安装或卸载程序正在运行。请等它结束后点击“重试”。", StartupCaption(uiLanguage)};
+  }
+  return {u"Another installation or removal of " + productName +
+              u" is running. Wait until it has finished, then click Retry.",
+          StartupCaption(uiLanguage)};
+}
+
 std::u16string StartupCaption(int uiLanguage) { return uiLanguage == kUiChinese ? u"安装向导" : u"Setup"; }
 
 }  // namespace vo

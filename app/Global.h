@@ -37,6 +37,10 @@ struct MessageBoxText {
 MessageBoxText RunningProductMessage(int uiLanguage, const std::u16string& foundTitle,
                                      const std::u16string& firstTitle);
 
+// The box shown while another installation or removal of the product runs,
+// with Retry and Cancel.
+MessageBoxText AnotherRunMessage(int uiLanguage, const std::u16string& productName);
+
 // Caption of the start-up messages shown before the wizard has a title.
 std::u16string StartupCaption(int uiLanguage);
 

@@ -18,6 +18,7 @@
 #include "app/SetupLog.h"
 #include "app/SilentSetup.h"
 #include "settings/ProductSettings.h"
+#include "shell/RunGuard.h"
 #include "shell/SystemLibrary.h"
 #include "shell/UniqueHandle.h"
 #include "shell/VoSysUtils.h"
@@ -164,6 +165,26 @@ int RunWizard(HINSTANCE instance, const SetupCommandLine& command) {
   return kExitCancelled;
 }
 
+// How long a silent run waits for another run of the product to end.
+constexpr uint32_t kSilentGuardWaitMilliseconds = 120000;
+
+// Takes the product's run guard: a silent run waits for it a bounded time;
+// the wizard's run asks Retry or Cancel while another run holds it.
+RunGuardState TakeRunGuard(const SetupCommandLine& command, HeldMutex& guard) {
+  const std::u16string nameEn = LoadProductSetting(kSettingProductNameEn);
+  const std::u16string nameZh = LoadProductSetting(kSettingProductNameZh);
+  const std::u16string name = RunGuardName(nameEn, nameZh);
+  if (command.silent) return AcquireRunGuard(name, kSilentGuardWaitMilliseconds, guard);
+  for (;;) {
+    const RunGuardState state = AcquireRunGuard(name, 500, guard);
+    if (state != RunGuardState::Busy) return state;
+    const std::u16string& shown = UiLanguage == kUiChinese && !nameZh.empty() ? nameZh : nameEn.empty() ? nameZh : nameEn;
+    const MessageBoxText box = AnotherRunMessage(UiLanguage, shown);
+    if (::MessageBoxW(nullptr, WStr(box.text), WStr(box.caption), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+      return state;
+  }
+}
+
 int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const SetupCommandLine& command) {
   UiLanguage = UiLanguageFromCodePage(::GetACP());
   // The shell link object and the folder picker need COM on this thread. The
@@ -175,6 +196,19 @@ int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const Se
   // checked its own file: a damaged one logs under its file's name.
   InstallerImage& installer = RunningInstaller();
   const bool intact = installer.Check().intact;
+  // One run of the product at a time, taken before the logs are moved, so
+  // that two runs never write, roll back or rotate over each other.
+  HeldMutex guard;
+  std::optional<RunGuardState> guardState;
+  if (intact && command.Valid() && !command.help) guardState = TakeRunGuard(command, guard);
+  if (guardState == RunGuardState::Busy) {
+    // The running one owns the default log; only a /LOG= file is written.
+    if (!command.logFile.empty()) {
+      OpenInstallerLogFile(command.logFile);
+      InstallerLog().Write("Another installation or removal of this product is running; nothing was done");
+    }
+    return kExitAnotherRun;
+  }
   const std::u16string defaultLog = DefaultLogPath(
       GetTempFolderPath(), intact ? LoadProductSetting(kSettingExeBaseName) : LogNameOfInstaller(installerPath));
   // Earlier runs' logs stay beside the default one; a /LOG= file is the
@@ -197,6 +231,8 @@ int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const Se
     return kExitDamaged;
   }
   log.Write("Installer check: " + installer.Check().detail);
+  if (guardState == RunGuardState::Unavailable)
+    log.Write("The guard against a second run of this product is unavailable; the run goes on without it");
 
   const std::u16string usage = SetupUsageText(UiLanguage, FileNameOf(installerPath), defaultLog);
   if (!command.Valid()) {
@@ -217,20 +253,25 @@ int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const Se
   RunningWindowClass = LoadProductSetting(kSettingRunningWindowClass);
   RunningWindowTitle = LoadProductSetting(kSettingRunningWindowTitle);
   RunningWindowTitleAlt = LoadProductSetting(kSettingRunningWindowTitleAlt);
-  FoundRunningTitle.clear();
-  FoundRunningTitle = FindRunningTitle(
-      [](const std::u16string& windowClass, const std::u16string& title) {
-        return ::FindWindowW(WStr(windowClass), WStr(title)) != nullptr;
-      },
-      RunningWindowClass, RunningWindowTitle, RunningWindowTitleAlt);
-  if (!FoundRunningTitle.empty()) {
+  // The wizard offers Retry: the user closes the product and goes on.
+  for (;;) {
+    FoundRunningTitle = FindRunningTitle(
+        [](const std::u16string& windowClass, const std::u16string& title) {
+          return ::FindWindowW(WStr(windowClass), WStr(title)) != nullptr;
+        },
+        RunningWindowClass, RunningWindowTitle, RunningWindowTitleAlt);
+    if (FoundRunningTitle.empty()) break;
     log.Write("The product is running (a window of class \"" + U8(RunningWindowClass) + "\" titled \"" +
-              U8(FoundRunningTitle) + "\" is open); nothing was done");
-    if (!command.silent) {
-      const MessageBoxText box = RunningProductMessage(UiLanguage, FoundRunningTitle, RunningWindowTitle);
-      ::MessageBoxW(nullptr, WStr(box.text), WStr(box.caption), MB_OK);
+              U8(FoundRunningTitle) + "\" is open)");
+    if (command.silent) {
+      log.Write("Nothing was done");
+      return kExitProductRunning;
     }
-    return kExitProductRunning;
+    const MessageBoxText box = RunningProductMessage(UiLanguage, FoundRunningTitle, RunningWindowTitle);
+    if (::MessageBoxW(nullptr, WStr(box.text), WStr(box.caption), MB_RETRYCANCEL) != IDRETRY) {
+      log.Write("Nothing was done");
+      return kExitProductRunning;
+    }
   }
 
   return command.silent ? RunSilentSetup(command) : RunWizard(instance, command);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/ShellError.h"
+#include "shell/RunGuard.h"
 #include "shell/ShellLinks.h"
 #include "shell/SystemLibrary.h"
 #include "shell/UniqueHandle.h"
@@ -32,6 +33,9 @@ std::vector<std::u16string> CommandArguments() {
   ::LocalFree(argv);
   return arguments;
 }
+
+// How long a silent removal waits for another run of the product to end.
+constexpr uint32_t kSilentGuardWaitMilliseconds = 120000;
 
 class Uninstaller {
  public:
@@ -62,6 +66,21 @@ class Uninstaller {
       list = ParseUninstallList(ReadWholeFile(listPath));
     } catch (const EUninstallList& error) {
       return Tell(ListUnreadableText(listPath, error.what(), fLanguage), MB_ICONERROR, kListUnreadable);
+    }
+
+    // One run of the product at a time, installer or uninstaller, held to
+    // the end of this one.
+    HeldMutex guard;
+    const std::u16string guardName = RunGuardName(list.productNameEn, list.productNameZh);
+    for (;;) {
+      if (AcquireRunGuard(guardName, fCommand.silent ? kSilentGuardWaitMilliseconds : 500, guard) !=
+          RunGuardState::Busy)
+        break;
+      const std::u16string text = AnotherRunText(list.ProductName(fLanguage), fLanguage);
+      if (fCommand.silent) return Tell(text, MB_ICONEXCLAMATION, kUninstallBusy);
+      if (::MessageBoxW(nullptr, WStr(text), WStr(UninstallCaption(fLanguage)),
+                        MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDRETRY)
+        return kUninstallBusy;
     }
 
     const std::u16string found = FoundRunningTitle(list, [](const std::u16string& windowClass, const std::u16string& title) {

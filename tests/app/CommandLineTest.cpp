@@ -112,6 +112,18 @@ TEST(SetupCommandLine, ParsesEveryKindOfLine) {
   }
 }
 
+TEST(SetupCommandLine, AllowDowngradeIsASwitchOfItsOwn) {
+  const SetupCommandLine allowed = ParseSetupCommandLine(u"setup.exe /S /allowdowngrade /D=C:\\X");
+  EXPECT_TRUE(allowed.Valid());
+  EXPECT_TRUE(allowed.allowDowngrade);
+  EXPECT_TRUE(allowed.silent);
+  EXPECT_FALSE(ParseSetupCommandLine(u"setup.exe /S").allowDowngrade);
+  // Inside the folder it is part of the folder's name, not the switch.
+  const SetupCommandLine inFolder = ParseSetupCommandLine(u"setup.exe /S /D=C:\\X /ALLOWDOWNGRADE");
+  EXPECT_FALSE(inFolder.allowDowngrade);
+  EXPECT_EQ(inFolder.fault, CommandLineFault::FolderNotLast);
+}
+
 TEST(SetupCommandLine, ArgumentsAreTheLineAfterTheProgramName) {
   EXPECT_EQ(U8(CommandArguments(u"\"C:\\a b\\setup.exe\"  /S /D=C:\\x y  ")), "/S /D=C:\\x y");
   EXPECT_EQ(U8(CommandArguments(u"setup.exe")), "");
@@ -136,8 +148,8 @@ TEST(SetupCommandLine, FaultTextsNameTheArgumentInBothLanguages) {
 TEST(SetupCommandLine, UsageNamesTheInstallerEverySwitchAndTheDefaultLog) {
   for (int language : {kUiChinese, kUiEnglish}) {
     const std::string usage = U8(SetupUsageText(language, u"DrawvaneSetup.exe", u"C:\\Temp\\DrawvaneSetup.log"));
-    for (const char* part : {"DrawvaneSetup.exe [/S] [/LOG=", "\n/S", "\n/D=<", "\n/LOG=<", "\n/?",
-                             "C:\\Temp\\DrawvaneSetup.log", "0 ", "5 "}) {
+    for (const char* part : {"DrawvaneSetup.exe [/S] [/ALLOWDOWNGRADE] [/LOG=", "\n/S", "\n/ALLOWDOWNGRADE",
+                             "\n/D=<", "\n/LOG=<", "\n/?", "C:\\Temp\\DrawvaneSetup.log", "0 ", "5 ", "6 ", "7 "}) {
       EXPECT_NE(usage.find(part), std::string::npos) << language << ": " << part << "\n" << usage;
     }
   }

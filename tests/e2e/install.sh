@@ -97,7 +97,7 @@ english_windows7() {
   check_eq "$tag guard: message caption" "Setup" "$(box_caption)"
   check "$tag guard: no wizard" no_wizard
   e2e_screenshot install-en-guard
-  key Return
+  key Escape
   check_eq "$tag guard: exit code" 0 "$(wait_exit)"
   check "$tag: Drawvane closed" wizspy close TfrmImageEditor Drawvane
 
@@ -167,7 +167,7 @@ chinese_windows_xp() {
   check_eq "$tag guard: message text" "${NAME_ZH}正在运行，请先退出后再进行安装。" "$(box_text)"
   check_eq "$tag guard: message caption" "安装向导" "$(box_caption)"
   e2e_screenshot install-zh-guard
-  key Return
+  key Escape
   check_eq "$tag guard: exit code" 0 "$(wait_exit)"
 }
 

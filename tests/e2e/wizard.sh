@@ -349,8 +349,8 @@ chinese_by_enter_and_tab() {
   check_eq "$tag: exit code after Escape" 0 "$(wait_exit)"
 }
 
-# A running copy of the product blocks the installer: one message box, no
-# wizard, exit code 0.
+# A running copy of the product blocks the installer: one message box with
+# Retry and Cancel, no wizard; Retry after the product is closed opens it.
 running_product_guard() {
   local lang=$1 title=$2 text=$3 caption=$4 tag="guard $1"
   e2e_restart_wine
@@ -364,7 +364,11 @@ running_product_guard() {
   check "$tag: no icon" not box_has_icon
   e2e_screenshot "guard-$lang"
   check "$tag: no wizard window" no_wizard
+  # Retry once the product is closed goes on to the wizard.
+  check "$tag: product closed" wine "$GUI/wizspy.exe" close TCorvennaTestProduct "$title"
   key Return
+  check "$tag: Retry opens the wizard" spy 15000
+  key Escape
   check_eq "$tag: exit code" 0 "$(wait_exit)"
 }
 
@@ -387,7 +391,11 @@ invalid_freeware_setting() {
   check "$tag: message shown" spy_box 15000
   check_eq "$tag: message text" "'yes' is not a valid boolean value" "$(box_text)"
   check "$tag: no wizard window" no_wizard
+  # Retry once the product is closed goes on to the wizard.
+  check "$tag: product closed" wine "$GUI/wizspy.exe" close TCorvennaTestProduct "$title"
   key Return
+  check "$tag: Retry opens the wizard" spy 15000
+  key Escape
   check_eq "$tag: exit code" 0 "$(wait_exit)"
 }
 
