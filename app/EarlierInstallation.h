@@ -53,4 +53,16 @@ void CommitUpgrade(JournalingFileSystem& journal);
 void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16string& installDir,
                              const std::optional<std::string>& writtenList);
 
+// The newest version of the product that an HKEY_LOCAL_MACHINE entry (under
+// either language's name, in either registry view) registers and that is
+// newer than ourVersion; empty when there is none. An HKEY_CURRENT_USER
+// entry, which any user can write, does not stop a run.
+std::u16string NewerInstalledVersion(const std::u16string& ourVersion);
+
+// After the shortcuts of this run are made: the shortcuts under the
+// product's name in the other language (desktop, Quick Launch, the Start
+// menu's company folder) that lead into installDir go, so a run in the other
+// language leaves one set. Logs each. Raises nothing.
+void RemoveOtherLanguageShortcuts(const ProductSettings& settings, const std::u16string& installDir);
+
 }  // namespace vo

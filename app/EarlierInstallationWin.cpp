@@ -7,6 +7,7 @@
 #include "app/SetupLog.h"
 #include "shell/PinnedFolder.h"
 #include "shell/ShellLinks.h"
+#include "shell/UninstallEntry.h"
 #include "shell/VoSysUtils.h"
 #include "uninstall/Removal.h"
 #include "uninstall/Upgrade.h"
@@ -173,6 +174,46 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
     InstallerLog().Write(std::string("Could not tidy up the earlier installation: ") + e.what());
   } catch (...) {
     InstallerLog().Write("Could not tidy up the earlier installation");
+  }
+}
+
+std::u16string NewerInstalledVersion(const std::u16string& ourVersion) {
+  std::u16string newest;
+  try {
+    const std::vector<FoundUninstallEntry> entries = FindUninstallEntries(
+        kUninstallRootKeyPath, {LoadProductSetting(kSettingProductNameEn), LoadProductSetting(kSettingProductNameZh)});
+    for (const FoundUninstallEntry& entry : entries) {
+      if (entry.where.rfind(u"HKEY_LOCAL_MACHINE", 0) != 0) continue;
+      if (CompareVersions(entry.displayVersion, ourVersion) != VersionRelation::Newer) continue;
+      if (newest.empty() || CompareVersions(newest, entry.displayVersion) == VersionRelation::Older)
+        newest = entry.displayVersion;
+    }
+  } catch (const std::exception& e) {
+    InstallerLog().Write(std::string("Could not read the installed versions: ") + e.what());
+  }
+  return newest;
+}
+
+void RemoveOtherLanguageShortcuts(const ProductSettings& settings, const std::u16string& installDir) {
+  try {
+    const std::u16string nameEn = LoadProductSetting(kSettingProductNameEn);
+    const std::u16string nameZh = LoadProductSetting(kSettingProductNameZh);
+    const std::u16string& other = settings.ProductName == nameEn ? nameZh : nameEn;
+    if (other.empty() || other == settings.ProductName) return;
+    WindowsUninstallSystem system;
+    std::vector<std::u16string> folders = system.ShortcutFolders();
+    const std::u16string startMenu = StartMenuShortcutFolder(system.ProgramsFolder(), settings.CompanyFolder);
+    if (!startMenu.empty()) folders.push_back(startMenu);
+    for (const std::u16string& folder : folders) {
+      const std::u16string link = folder + u"\\" + ShortcutFileName(other);
+      // Only a shortcut into this installation: another copy keeps its own.
+      if (!PathLiesIn(system.ShortcutTarget(link), installDir)) continue;
+      const bool removed = system.RemoveFile(link) == RemoveResult::Removed;
+      InstallerLog().Write((removed ? "Removed the other language's shortcut " : "Could not remove the other "
+                                                                                 "language's shortcut ") + U8(link));
+    }
+  } catch (const std::exception& e) {
+    InstallerLog().Write(std::string("Could not look for the other language's shortcuts: ") + e.what());
   }
 }
 

@@ -206,6 +206,22 @@ void LogExtractionFailure(const std::string& cause, bool upgrading) {
 bool RunInstallation(const InstallationContext& context, const std::u16string& installDir,
                      const ProgressHandler& progress) {
   WizardView& view = context.view;
+  // A newer version installed: the user decides, unless the product does.
+  const ProductSettings& settings = context.settings;
+  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion);
+  if (!newer.empty() && settings.Downgrade != DowngradePolicy::Allow) {
+    InstallerLog().Write("Version " + U8(newer) + " is installed, newer than " + U8(settings.ProductVersion));
+    if (settings.Downgrade == DowngradePolicy::Refuse) {
+      ShowInfoMessage(DowngradeRefusedText(UiLanguage, settings.ProductName, newer, settings.ProductVersion), u"");
+      InstallerLog().Write("The product refuses to replace a newer version; nothing was written");
+      return false;
+    }
+    if (!AskYesNo(DowngradeQuestionText(UiLanguage, settings.ProductName, newer, settings.ProductVersion), u"")) {
+      InstallerLog().Write("The user kept the newer version; nothing was written");
+      return false;
+    }
+    InstallerLog().Write("The user chose to replace it with " + U8(settings.ProductVersion));
+  }
   view.SetButtonsEnabled(false);
   view.SetProgressVisible(true);
   view.ProcessPendingEvents();
@@ -242,6 +258,7 @@ bool RunInstallation(const InstallationContext& context, const std::u16string& i
   // stage silently and the installation still counts as done.
   IntegrationStage(context.settings, installDir, view.DesktopShortcutChecked(),
                    view.QuickLaunchVisible() && view.QuickLaunchChecked());
+  RemoveOtherLanguageShortcuts(context.settings, installDir);
   TidyEarlierInstallation(earlier, installDir, writtenList);
   return true;
 }
@@ -263,6 +280,7 @@ int RunUnattendedInstallation(const UnattendedInstallation& job) {
     return kExitExtractionFailed;
   }
   IntegrationStage(job.settings, job.installDir, job.desktopShortcut, job.quickLaunchShortcut);
+  RemoveOtherLanguageShortcuts(job.settings, job.installDir);
   TidyEarlierInstallation(earlier, job.installDir, writtenList);
   return kExitInstalled;
 }

@@ -124,6 +124,10 @@ std::string FormatSettingsEntry(const ProductSettings& settings, const RunningWi
       {kSettingCompanyFolder, "CompanyFolder", settings.CompanyFolder.empty() ? "(none)" : U8(settings.CompanyFolder)},
       {zh ? kSettingPublisherZh : kSettingPublisherEn, zh ? "PublisherZh" : "PublisherEn", U8(settings.Publisher)},
       {zh ? kSettingHomePageZh : kSettingHomePageEn, zh ? "HomePageZh" : "HomePageEn", U8(settings.HomePage)},
+      {kSettingDowngrade, "Downgrade",
+       settings.Downgrade == DowngradePolicy::Allow    ? "allow"
+       : settings.Downgrade == DowngradePolicy::Refuse ? "refuse"
+                                                       : "ask"},
   };
   std::string entry = "Product settings:";
   for (const Row& row : rows) entry += "\n  " + std::to_string(row.id) + " " + row.name + " = " + row.value;

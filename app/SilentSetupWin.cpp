@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/EarlierInstallation.h"
 #include "app/EmbeddedPackage.h"
 #include "app/Global.h"
 #include "app/InstallationRun.h"
@@ -53,6 +54,21 @@ int RunSilentSetup(const SetupCommandLine& command) {
   }
   if (std::optional<int64_t> total = EmbeddedUnpackedTotal(installer))
     log.Write("The package unpacks to " + FormatLogBytes(*total));
+
+  // A newer version installed: replaced only where the publisher allows it,
+  // or, when the publisher leaves it to the user, the command line does.
+  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion);
+  if (!newer.empty()) {
+    const bool allowed = settings.Downgrade == DowngradePolicy::Allow ||
+                         (settings.Downgrade == DowngradePolicy::Ask && command.allowDowngrade);
+    log.Write("Version " + U8(newer) + " is installed, newer than " + U8(settings.ProductVersion) +
+              (allowed ? std::string(settings.Downgrade == DowngradePolicy::Allow ? "; the product allows replacing it"
+                                                                                  : "; /ALLOWDOWNGRADE allows replacing it")
+                       : std::string(settings.Downgrade == DowngradePolicy::Refuse
+                                         ? "; the product refuses to replace it. Nothing was written."
+                                         : "; /ALLOWDOWNGRADE would allow replacing it. Nothing was written.")));
+    if (!allowed) return kExitNewerInstalled;
+  }
 
   std::u16string folder = command.installFolder;
   if (!folder.empty()) {

@@ -42,6 +42,15 @@ std::u16string DefaultInstallFolder(const std::u16string& programFiles, const st
   return programFiles + u"\\" + companyFolder + u"\\" + exeBaseName;
 }
 
+DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text) {
+  std::u16string lower;
+  for (char16_t c : text) lower += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+  if (lower.empty() || lower == u"ask") return DowngradePolicy::Ask;
+  if (lower == u"allow") return DowngradePolicy::Allow;
+  if (lower == u"refuse") return DowngradePolicy::Refuse;
+  throw EProductSettingError(u"Setting 1018 (Downgrade) is \"" + text + u"\"; it must be ask, allow or refuse.");
+}
+
 ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage) {
   const bool chinese = uiLanguage == kUiChinese;
   auto orDefault = [](std::u16string value, const std::u16string& fallback) {
@@ -56,6 +65,7 @@ ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage) {
   settings.CompanyFolder = CompanyFolderFromSetting(load(kSettingCompanyFolder));
   settings.Publisher = orDefault(load(chinese ? kSettingPublisherZh : kSettingPublisherEn), DefaultPublisher(uiLanguage));
   settings.HomePage = orDefault(load(chinese ? kSettingHomePageZh : kSettingHomePageEn), DefaultHomePage(uiLanguage));
+  settings.Downgrade = DowngradePolicyFromSetting(load(kSettingDowngrade));
   return settings;
 }
 

@@ -32,6 +32,14 @@ enum ProductSettingId : int {
   kSettingPublisherZh = 1015,
   kSettingHomePageEn = 1016,
   kSettingHomePageZh = 1017,
+  kSettingDowngrade = 1018,
+};
+
+// What a run does over a newer installed version of the product.
+enum class DowngradePolicy {
+  Ask,     // the wizard names both versions and asks; a silent run refuses unless its command line allows it
+  Allow,   // it installs, as over any other version
+  Refuse,  // it installs nothing
 };
 
 // The company folder text that stands for "no company folder".
@@ -48,6 +56,7 @@ struct ProductSettings {
   std::u16string CompanyFolder;      // 1013: folder under Program Files; empty for none
   std::u16string Publisher;          // 1015 in Chinese, 1014 in English
   std::u16string HomePage;           // 1017 in Chinese, 1016 in English
+  DowngradePolicy Downgrade = DowngradePolicy::Ask;  // 1018
 };
 
 // A setting that the installer cannot use; the message names it.
@@ -75,6 +84,10 @@ ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage);
 // is true when not zero; otherwise "True"/"False" in any letter case. Empty
 // and anything else raise EProductSettingError.
 bool SettingToBoolean(const std::u16string& text);
+
+// Setting 1018: "ask" (also when empty), "allow" or "refuse", letter case
+// ignored; any other text raises EProductSettingError naming it.
+DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text);
 
 // The values of 1013 to 1017 when the product sets none.
 std::u16string DefaultCompanyFolder();               // "Corvenna Soft"

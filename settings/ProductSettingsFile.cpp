@@ -49,6 +49,7 @@ const std::vector<ProductSettingKey>& ProductSettingKeys() {
       {kSettingPublisherZh, 0, "PublisherZh", "publisher in the Chinese uninstall entry"},
       {kSettingHomePageEn, 0, "HomePageEn", "home page in the English uninstall entry"},
       {kSettingHomePageZh, 0, "HomePageZh", "home page in the Chinese uninstall entry"},
+      {kSettingDowngrade, 0, "Downgrade", "ask (default), allow or refuse: a run over a newer installed version"},
       {0, kUiEnglish, "LicenseEn", "UTF-8 text file with the English licence agreement"},
       {0, kUiChinese, "LicenseZh", "UTF-8 text file with the Chinese licence agreement"},
       {0, kToolSetting, "Compression", "zlib (default) or best: the strongest codec the installer reads (zstd)"},

@@ -17,6 +17,8 @@ namespace vo {
 // application's other windows disabled meanwhile. An empty caption means the
 // application title.
 void ShowInfoMessage(const std::u16string& text, const std::u16string& caption);
+// The same with Yes and No (No the default) and the question icon; true for Yes.
+bool AskYesNo(const std::u16string& text, const std::u16string& caption);
 
 // The application title (by default the executable's base name) and main
 // window used by ShowInfoMessage; the wizard sets both when its window is

@@ -46,7 +46,9 @@ void SetApplicationTitle(const std::u16string& title) { ApplicationTitle() = tit
 std::u16string GetApplicationTitle() { return ApplicationTitle(); }
 void SetApplicationMainWindow(void* window) { gMainWindow = static_cast<HWND>(window); }
 
-void ShowInfoMessage(const std::u16string& text, const std::u16string& caption) {
+namespace {
+
+int ShowModalMessage(const std::u16string& text, const std::u16string& caption, UINT type) {
   const std::u16string shownCaption = caption.empty() ? ApplicationTitle() : caption;
   HWND owner = ::GetActiveWindow();
   if (!owner) owner = gMainWindow;
@@ -54,9 +56,20 @@ void ShowInfoMessage(const std::u16string& text, const std::u16string& caption) 
   // windows are disabled here so the box is modal for all of them.
   TaskWindows task{owner, {}};
   ::EnumThreadWindows(::GetCurrentThreadId(), DisableTaskWindow, reinterpret_cast<LPARAM>(&task));
-  ::MessageBoxW(owner, WStr(text), WStr(shownCaption), MB_OK | MB_ICONINFORMATION);
+  const int answer = ::MessageBoxW(owner, WStr(text), WStr(shownCaption), type);
   for (HWND window : task.disabled) ::EnableWindow(window, TRUE);
   if (owner) ::SetActiveWindow(owner);
+  return answer;
+}
+
+}  // namespace
+
+void ShowInfoMessage(const std::u16string& text, const std::u16string& caption) {
+  ShowModalMessage(text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+bool AskYesNo(const std::u16string& text, const std::u16string& caption) {
+  return ShowModalMessage(text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 int64_t GetDriveFreeBytes(char letter) {

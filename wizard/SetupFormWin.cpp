@@ -202,6 +202,7 @@ struct TForm1::Impl {
   void Layout();
   void AutoSize(HWND label);
   void GrowToText(HWND label);
+  void WrapToWidth(HWND label, int width);
   void FormCreate(int language);
   LayoutSize FrameAtDesignDpi(HWND window, LayoutSize frame) const;
   void LoadPictures();
@@ -518,6 +519,23 @@ void TForm1::Impl::GrowToText(HWND label) {
   if (needed.bottom > height) {
     ::SetWindowPos(label, nullptr, 0, 0, width, needed.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+// Gives a label the width and the lines its text takes when it wraps at width.
+void TForm1::Impl::WrapToWidth(HWND label, int width) {
+  const std::u16string text = WindowText(label);
+  HDC dc = ::GetDC(label);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+  RECT needed = {0, 0, width, 0};
+  ::DrawTextW(dc, WStr(text), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(label, dc);
+  // The auto-size labels are made not to wrap; this one now does.
+  const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
+  ::SetWindowLongPtrW(label, GWL_STYLE, (style & ~LONG_PTR(SS_TYPEMASK)) | SS_LEFT);
+  ::SetWindowPos(label, nullptr, 0, 0, width, needed.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  ::InvalidateRect(label, nullptr, TRUE);
 }
 
 HBRUSH TForm1::Impl::PanelBrush(HWND panel) const {
@@ -861,6 +879,13 @@ void TForm1::SetFolderNotice(const std::u16string& text) {
   HWND label = fImpl->Control(kIdLblFolderTip);
   ::SetWindowTextW(label, WStr(text));
   fImpl->AutoSize(label);
+  // A long notice (a long version text, a large font) wraps before the
+  // header's picture instead of running under it.
+  RECT labelRect, pictureRect;
+  ::GetWindowRect(label, &labelRect);
+  ::GetWindowRect(fImpl->Control(kIdImage3), &pictureRect);
+  const int room = pictureRect.left - labelRect.left - ::MulDiv(4, fImpl->dpi, kDesignDpi);
+  if (room > 0 && labelRect.right - labelRect.left > room) fImpl->WrapToWidth(label, room);
   ::ShowWindow(label, SW_SHOWNA);
   ::InvalidateRect(fImpl->Control(kIdPanel4), nullptr, TRUE);
 }

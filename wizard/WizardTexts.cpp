@@ -78,6 +78,34 @@ std::u16string InstalledVersionNotice(const WizardTexts& texts, const std::u16st
   return text;
 }
 
+namespace {
+
+std::u16string NewerInstalledText(int uiLanguage, const std::u16string& productName,
+                                  const std::u16string& installedVersion, const std::u16string& ourVersion) {
+  if (uiLanguage == kUiChinese) {
+    return u"已安装“" + productName + u"”版本 " + installedVersion + u"，比本安装程序中的版本 " + ourVersion +
+           u" 更新。";
+  }
+  return u"Version " + installedVersion + u" of " + productName + u" is installed, which is newer than version " +
+         ourVersion + u" that this installer holds.";
+}
+
+}  // namespace
+
+std::u16string DowngradeQuestionText(int uiLanguage, const std::u16string& productName,
+                                     const std::u16string& installedVersion, const std::u16string& ourVersion) {
+  return NewerInstalledText(uiLanguage, productName, installedVersion, ourVersion) +
+         (uiLanguage == kUiChinese ? u"\n\n要用较旧的版本 " + ourVersion + u" 替换它吗？"
+                                   : u"\n\nReplace it with the older version " + ourVersion + u"?");
+}
+
+std::u16string DowngradeRefusedText(int uiLanguage, const std::u16string& productName,
+                                    const std::u16string& installedVersion, const std::u16string& ourVersion) {
+  return NewerInstalledText(uiLanguage, productName, installedVersion, ourVersion) +
+         (uiLanguage == kUiChinese ? u"\n\n本安装程序不能替换较新的版本。"
+                                   : u"\n\nThis installer does not replace a newer version.");
+}
+
 PageTexts MakePageTexts(int uiLanguage, const PageTextInputs& in) {
   const std::u16string& name = in.ProductName;
   const std::u16string& version = in.ProductVersion;
@@ -110,7 +138,7 @@ PageTexts MakePageTexts(int uiLanguage, const PageTextInputs& in) {
     t.Folder = u"Select Destination Location";
     t.FolderTip = u"Where should " + name + u" be installed?";
     t.SetupFolder = u"Setup will install " + name + u" " + version +
-                    u" into the following folder.\n\nTo continue, click Next. "
+                    u" into the following folder.\n\nTo continue, click Install. "
                     u"If you would like to select a different folder, click Browse.";
     t.FolderGroup = u"Destination Folder";
     t.Browse = u"&Browse...";

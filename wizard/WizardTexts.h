@@ -42,6 +42,14 @@ std::u16string NotEnoughSpaceText(int uiLanguage, const std::u16string& needed, 
 std::u16string InstalledVersionNotice(const WizardTexts& texts, const std::u16string& installedVersion,
                                       const std::u16string& ourVersion);
 
+// Version installedVersion of the product is installed, newer than ourVersion:
+// the question whether to replace it (Yes installs the older version), and
+// the notice that this installer does not (Downgrade = refuse).
+std::u16string DowngradeQuestionText(int uiLanguage, const std::u16string& productName,
+                                     const std::u16string& installedVersion, const std::u16string& ourVersion);
+std::u16string DowngradeRefusedText(int uiLanguage, const std::u16string& productName,
+                                    const std::u16string& installedVersion, const std::u16string& ourVersion);
+
 // What the page texts are made of.
 struct PageTextInputs {
   std::u16string ProductName;

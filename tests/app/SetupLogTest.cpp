@@ -122,11 +122,13 @@ TEST(SetupLogFormat, SettingsNamedWithTheIdsOfTheLanguageRead) {
             "  1012 RequiredSpace = \n"
             "  1013 CompanyFolder = (none)\n"
             "  1015 PublisherZh = 柯雯纳软件工作室\n"
-            "  1017 HomePageZh = http://www.corvenna.com/cn/");
+            "  1017 HomePageZh = http://www.corvenna.com/cn/\n"
+            "  1018 Downgrade = ask");
   settings.CompanyFolder = u"Corvenna Soft";
+  settings.Downgrade = DowngradePolicy::Refuse;
   const std::string english = FormatSettingsEntry(settings, window, kUiEnglish);
   for (const char* line : {"  1004 ProductNameEn = ", "  1013 CompanyFolder = Corvenna Soft\n", "  1014 PublisherEn = ",
-                           "  1016 HomePageEn = "}) {
+                           "  1016 HomePageEn = ", "  1018 Downgrade = refuse"}) {
     EXPECT_NE(english.find(line), std::string::npos) << line;
   }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The wizard at 96 and 144 DPI (Wine's LogPixels, read when a program
 # starts), in English and Chinese, built from the test product (tests/gui):
-# a screenshot of every page (build/screenshots/dpi-<dpi>-<lang>-page<n>.png)
-# and, from wizspy dumps of each page,
+# a screenshot of every page (build/screenshots/dpi-<dpi>-<lang>-page<n>.png),
+# also of the destination page with the notices of a newer and of an
+# unnumbered installed version, and, from wizspy dumps of each page,
 #   - every shown control lies within its parent (so within the window);
 #     word-wrapped labels count with the extent of their text;
 #   - shown controls with the same parent do not overlap;
@@ -104,7 +105,10 @@ font_of() {
 # without a caption of their own.
 kind_of() {
   case $1 in
-    lblLicense | lblLicenseTip | lblFolder | lblFolderTip | lblNeedSize | lblFreeSize) echo line ;;
+    lblLicense | lblLicenseTip | lblFolder | lblNeedSize | lblFreeSize) echo line ;;
+    # The notice is sized to its text, and wraps before the header's picture
+    # when it is longer.
+    lblFolderTip) echo wrap ;;
     lbl*) echo wrap ;;
     btn*) echo push ;;
     chk*) echo check ;;
@@ -238,9 +242,39 @@ walk_pages() {
   check_eq "$tag: exit code after Finish" 0 "$(wait_exit)"
 }
 
+# notice_page <dpi> <lang> <page name> <installed version>: the destination
+# page with the notice that an earlier installation of that version gives
+# (its uninstall entry under either language's name leads to C:\Notice).
+notice_page() {
+  local dpi=$1 lang=$2 page=$3 version=$4 tag="$1 dpi $2 notice for $4" key
+  mkdir -p "$WINEPREFIX/drive_c/Notice"
+  : >"$WINEPREFIX/drive_c/Notice/Drawvane.exe"
+  for key in 'Corvenna Drawvane' '柯雯纳画图'; do
+    wine reg add "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" /v InstallLocation \
+      /d 'C:\Notice' /f >/dev/null 2>&1
+    wine reg add "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" /v DisplayVersion \
+      /d "$version" /f >/dev/null 2>&1
+  done
+  start_setup "$lang"
+  check "$tag: wizard window appears" spy 20000
+  press_next
+  check "$tag: licence page" wait_for pnlStep2 shown 1
+  press_next
+  check "$tag: destination page" wait_for pnlStep3 shown 1
+  check_eq "$tag: the notice shows" 1 "$(get lblFolderTip shown)"
+  check_page "$dpi" "$lang" "$page"
+  key Escape
+  check_eq "$tag: closed" 0 "$(wait_exit)"
+}
+
 for dpi in 96 144; do
   set_dpi "$dpi"
-  for lang in en zh; do walk_pages "$dpi" "$lang"; done
+  for lang in en zh; do
+    walk_pages "$dpi" "$lang"
+    # The two longest notices: a newer version, and one that is no number.
+    notice_page "$dpi" "$lang" 3-newer 12.0.0.1234
+    notice_page "$dpi" "$lang" 3-other "2.0 beta 3 (build 2026)"
+  done
 done
 
 e2e_log "screenshots: $E2E_SCREENSHOTS/dpi-*.png"

@@ -3,7 +3,8 @@
 # (Corvenna Drawvane) with its real installer, DrawvaneSetup.exe, whose
 # package carries the uninstaller and its list; then removes it silently and
 # interactively in both interface languages and checks what is left: nothing
-# of the product, but a user's own file with its folder, a file held open,
+# of the product, but a user's own file with its folder, a file held open
+# (scheduled for deletion at the next restart),
 # the files behind a folder replaced by a link, and the system-folder member. Screenshots of the interactive runs go to
 # build/screenshots/uninstall-*.png.
 #
@@ -61,11 +62,10 @@ no_entries() { ! entry_exists "$name_en" && ! entry_exists "$name_zh"; }
 # One installation, one entry: the second language's run replaces the
 # first one's entry for the same folder.
 last_language_entry_only() { entry_exists "$name_zh" && ! entry_exists "$name_en"; }
-all_shortcuts() {
-  local name
-  for name in "$name_en" "$name_zh"; do
-    [ -e "$(desktop_link "$name")" ] && [ -e "$(quick_launch_link "$name")" ] || return 1
-  done
+# A run in the other language replaces the earlier language's shortcuts.
+last_language_shortcuts_only() {
+  [ -e "$(desktop_link "$name_zh")" ] && [ -e "$(quick_launch_link "$name_zh")" ] &&
+    [ ! -e "$(desktop_link "$name_en")" ] && [ ! -e "$(quick_launch_link "$name_en")" ]
 }
 no_shortcuts_or_entries() { no_shortcuts && no_entries; }
 no_helper_left() { ! compgen -G "$temp_dir/uni*.tmp" >/dev/null; }
@@ -120,7 +120,7 @@ check "installed in English" install_product 2
 check "installed in Chinese too" install_product 0
 check "installed: the list leaves out the system-folder member" list_lacks_system_member
 check "installed: one uninstall entry, the last run's language" last_language_entry_only
-check "installed: desktop and Quick Launch shortcuts per language" all_shortcuts
+check "installed: desktop and Quick Launch shortcuts of the last run's language only" last_language_shortcuts_only
 uninstall_silently 2
 wineserver -w
 check "silent removal exits with 0" [ "$rc" = 0 ]
@@ -146,10 +146,15 @@ wine "$E2E_WIZSPY" hold "${install_win}Drawvane.exe" 'C:\held.txt' 'C:\release.t
 holder=$!
 for _ in $(seq 100); do [ -f "$WINEPREFIX/drive_c/held.txt" ] && break; sleep 0.1; done
 uninstall_silently 2
-check "removal with a file in use exits with 1" [ "$rc" = 1 ]
+# A Unix exit status keeps the low 8 bits of 3010.
+check "removal with a file in use exits with 3010 (restart required)" [ "$rc" = $((3010 % 256)) ]
+check "the summary says it goes at restart" grep -qF "will be deleted when Windows restarts" <<<"$out"
 check "the file in use is named" grep -qF "${install_win}Drawvane.exe" <<<"$out"
-check "the file in use is left, the rest removed" [ "$(remaining)" = "Drawvane.exe " ]
-check "the shortcuts and the entry are removed all the same" no_shortcuts_or_entries
+check "the file in use is left for now, the rest removed" [ "$(remaining)" = "Drawvane.exe " ]
+pending=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null)
+check "the file and its folder are scheduled for deletion at restart" \
+  grep -qF "${install_win}Drawvane.exe" <<<"$pending"
+check "the shortcuts and the entry are removed, since nothing is orphaned" no_shortcuts_or_entries
 touch "$WINEPREFIX/drive_c/release.txt"
 wait_process "$holder"
 rm -f "$WINEPREFIX/drive_c/held.txt" "$WINEPREFIX/drive_c/release.txt"

@@ -17,6 +17,12 @@
 #   - 1.2 silently with /D= another folder: installed there, the earlier
 #     installation removed, the shortcuts pointing at the new folder, one
 #     uninstall entry in both hives and both registry views;
+#   - 1.1 and 1.2 started at once into that folder, three rounds: one run
+#     waits for the other, and the folder holds one whole version, the one
+#     the entry names;
+#   - 1.1 over 1.2: a silent run exits with 7 and changes nothing; the
+#     wizard in English and in Chinese names both versions and asks, No
+#     changes nothing; /ALLOWDOWNGRADE installs 1.1;
 #   - Uninst.exe /S: no folder, company folder, shortcut or entry left.
 # Screenshots go to build/screenshots/upgrade-*.png.
 #
@@ -230,6 +236,70 @@ check_eq "1.2: the Start menu shortcut points at the new folder" "${OTHER_DIR}Le
 # The user clears away the old folder, so that the company folder holds only
 # the installation.
 rm -rf "$default_unix"
+
+echo "== two installers at once"
+# 1.1 and 1.2 started together into one folder, several rounds: the second
+# waits for the first, so the folder always holds one whole version, and the
+# entry names that version.
+whole_version() {
+  local v
+  for v in 1.1 1.2; do
+    [ "$(files_in "$other_unix")" = "$(files_in "$work/unpacked-$v")" ] || continue
+    diff -r -q -x Uninst.lst -x Uninst.exe "$work/unpacked-$v" "$other_unix" >/dev/null || continue
+    echo "$v"
+    return
+  done
+  echo mixed
+}
+for round in 1 2 3; do
+  rm -f "$E2E_TMP"/both*.log
+  wine "$work/Ledger-1.1.exe" /S /ALLOWDOWNGRADE "/LOG=$(win_path "$E2E_TMP")\\both11.log" "/D=${OTHER_DIR%\\}" \
+    >/dev/null 2>&1 &
+  first=$!
+  wine "$work/Ledger-1.2.exe" /S /ALLOWDOWNGRADE "/LOG=$(win_path "$E2E_TMP")\\both12.log" "/D=${OTHER_DIR%\\}" \
+    >/dev/null 2>&1
+  second_rc=$?
+  wait "$first"
+  first_rc=$?
+  check_eq "at once $round: both runs succeed, one after the other" "0 0" "$first_rc $second_rc"
+  installed=$(whole_version)
+  check_eq "at once $round: the folder holds one whole version, the entry's" "$(display_version)" "$installed"
+  check_eq "at once $round: no set-aside copy is left" "" "$(find "$other_unix" -name '*.stp-old')"
+  check_eq "at once $round: one uninstall entry" 1 "$(entry_count)"
+done
+
+echo "== 1.1 over 1.2: a downgrade"
+silent again12 1.2 "/D=${OTHER_DIR%\\}"
+check_eq "downgrade: 1.2 installed first" "0 1.2" "$(watched_exit again12) $(display_version)"
+before=$(tree_state "$other_unix")
+silent down 1.1 "/D=${OTHER_DIR%\\}"
+check_eq "downgrade: a silent run exits with 7" 7 "$(watched_exit down)"
+check_eq "downgrade: the folder is byte for byte as before" "$before" "$(tree_state "$other_unix")"
+log_has "downgrade: the log names both versions" down "Version 1.2 is installed, newer than 1.1"
+# The wizard names both versions and asks; No keeps 1.2.
+downgrade_question() {
+  start_setup "$1" "$work/Ledger-1.1.exe"
+  check "downgrade wizard $1: window appears" spy 20000
+  press_next
+  press_next
+  check "downgrade wizard $1: destination page" wait_for pnlStep3 shown 1
+  key alt+i
+  check "downgrade wizard $1: a question" spy_box 20000
+  check_match "downgrade wizard $1: it names both versions" "$2" "$(box_text)"
+  e2e_screenshot "upgrade-$1-downgrade"
+  key n
+  check "downgrade wizard $1: No leaves the wizard on its page" wait_for pnlStep3 shown 1
+  key Escape
+  check_eq "downgrade wizard $1: closed" 0 "$(wait_exit)"
+  e2e_restart_wine
+}
+downgrade_question en "Version 1.2 of $NAME_EN is installed, which is newer than version 1.1"
+downgrade_question zh "已安装“$NAME_ZH”版本 1.2，比本安装程序中的版本 1.1 更新"
+check_eq "downgrade: the wizard left 1.2 in place" "$before" "$(tree_state "$other_unix")"
+silent downAllowed 1.1 "/ALLOWDOWNGRADE /D=${OTHER_DIR%\\}"
+check_eq "downgrade: /ALLOWDOWNGRADE installs 1.1" "0 1.1" "$(watched_exit downAllowed) $(display_version)"
+check "downgrade: 1.1's files" installed_as 1.1 data/Rates.dat "$other_unix"
+check "downgrade: 1.2's extra file is gone" test ! -e "$other_unix/data/Extra.dat"
 
 echo "== Uninst.exe /S"
 wine "${OTHER_DIR}Uninst.exe" /S >/dev/null 2>&1

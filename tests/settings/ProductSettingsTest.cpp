@@ -57,6 +57,22 @@ TEST(Settings, IsFreewareConversion) {
   SetDecimalSeparator(0);
 }
 
+TEST(Settings, DowngradePolicyFromItsWords) {
+  const std::pair<const char16_t*, DowngradePolicy> accepted[] = {
+      {u"", DowngradePolicy::Ask},         {u"ask", DowngradePolicy::Ask},
+      {u"ALLOW", DowngradePolicy::Allow},  {u"Refuse", DowngradePolicy::Refuse},
+  };
+  for (const auto& [text, policy] : accepted) EXPECT_EQ(DowngradePolicyFromSetting(text), policy) << Utf16ToUtf8(text);
+  for (const char16_t* text : {u"yes", u"allow ", u"0", u"refused"}) {
+    try {
+      DowngradePolicyFromSetting(text);
+      ADD_FAILURE() << Utf16ToUtf8(text) << " accepted";
+    } catch (const EProductSettingError& e) {
+      EXPECT_NE(e.Message().find(u"ask, allow or refuse"), std::u16string::npos);
+    }
+  }
+}
+
 struct ReadCase {
   const char* name;
   int language;
@@ -111,13 +127,13 @@ TEST_P(ReadSettings, OrderAndLanguage) {
 // The optional settings come last, only those of the interface language, and
 // an empty one means the value every installer had before it existed.
 const ReadCase kReadCases[] = {
-    {"chinese_never_reads_1004", kUiChinese, u"-1", {1010, 1011, 1012, 1009, 1005, 1013, 1015, 1017}, true,
+    {"chinese_never_reads_1004", kUiChinese, u"-1", {1010, 1011, 1012, 1009, 1005, 1013, 1015, 1017, 1018}, true,
      u"柯雯纳画图", u"", u"", u"Corvenna Soft", u"柯雯纳软件工作室", u"http://www.corvenna.com/cn/"},
-    {"english_never_reads_1005", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016}, true,
+    {"english_never_reads_1005", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018}, true,
      u"Corvenna Drawvane", u"", u"", u"Corvenna Soft", u"Corvenna Software", u"http://www.corvenna.com/"},
-    {"shareware_with_own_publisher_and_company", kUiEnglish, u"0", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016},
+    {"shareware_with_own_publisher_and_company", kUiEnglish, u"0", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018},
      true, u"Corvenna Drawvane", u"Acme Ltd", u"Acme Tools", u"Acme Tools", u"Acme Ltd", u"http://www.corvenna.com/"},
-    {"no_company_folder", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016}, true,
+    {"no_company_folder", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018}, true,
      u"Corvenna Drawvane", u"", u".", u"", u"Corvenna Software", u"http://www.corvenna.com/"},
     {"invalid_stops_after_1009", kUiEnglish, u"yes", {1010, 1011, 1012, 1009}, false, u""},
     {"missing_1009_is_invalid", kUiChinese, u"", {1010, 1011, 1012, 1009}, false, u""},

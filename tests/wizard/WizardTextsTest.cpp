@@ -35,6 +35,16 @@ TEST(WizardTexts, ComposedTexts) {
   }
 }
 
+// The destination page's button is Install (安 装), so its text names that
+// button, not Next.
+TEST(WizardTexts, TheDestinationPageNamesTheButtonItShows) {
+  const WizardTexts english = MakeWizardTexts(kUiEnglish);
+  const PageTexts page = MakePageTexts(kUiEnglish, {u"Drawvane", u"2.0", u"7 MB"});
+  EXPECT_EQ(english.InstallCaption, u"&Install");
+  EXPECT_NE(page.SetupFolder.find(u"To continue, click Install."), std::u16string::npos);
+  EXPECT_EQ(page.SetupFolder.find(u"click Next"), std::u16string::npos);
+}
+
 TEST(WizardTexts, NotEnoughSpaceNamesBothSizesInEitherLanguage) {
   EXPECT_EQ(NotEnoughSpaceText(kUiEnglish, u"7 MB", u"3.5 MB"),
             u"There is not enough free space on the destination drive: 7 MB needed, 3.5 MB available.\n\n"

@@ -85,6 +85,13 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
                     "every machine: write -1 (freeware) or 0 (shareware), or True or False");
   }
 
+  try {
+    DowngradePolicyFromSetting(file.Setting(kSettingDowngrade));
+  } catch (const EProductSettingError&) {
+    throw ToolError(where(kSettingDowngrade) + "'" + U8(file.Setting(kSettingDowngrade)) +
+                    "' is not a downgrade rule: write ask (the default), allow or refuse");
+  }
+
   // The program: launched at Finish, the target of the shortcuts, the last
   // part of the default folder.
   const std::u16string exeName = file.Setting(kSettingExeBaseName);
