@@ -283,7 +283,7 @@ downgrade_question() {
   press_next
   press_next
   check "downgrade wizard $1: destination page" wait_for pnlStep3 shown 1
-  key alt+i
+  press_next  # Install
   check "downgrade wizard $1: a question" spy_box 20000
   check_match "downgrade wizard $1: it names both versions" "$2" "$(box_text)"
   e2e_screenshot "upgrade-$1-downgrade"

@@ -233,6 +233,7 @@ TEST_F(ExtractorTest, DamagedFifthMemberLeavesFourCompleteFilesAndAnEmptyOne) {
     std::function<void(std::string& stream)> damage;
     std::function<void(std::vector<std::u16string>& row)> editRow;  // after the packed size is updated
     const char* expectedKind;
+    const char* messagePart = "";
   };
   auto setCell = [](int column, int32_t delta) {
     return [column, delta](std::vector<std::u16string>& row) {
@@ -251,7 +252,7 @@ TEST_F(ExtractorTest, DamagedFifthMemberLeavesFourCompleteFilesAndAnEmptyOne) {
       {"packed bytes end before the stream", [](std::string& s) { s.resize(s.size() - 4); }, nullptr, "read"},
       {"stream ends before its unpacked size", nullptr, setCell(3, 10), "read"},
       {"stream holds more than its unpacked size", nullptr, setCell(3, -1), "decompress"},
-      {"packed size runs past the package", nullptr, setCell(2, 100000), "read"},
+      {"packed size runs past the package", nullptr, setCell(2, 100000), "read", "run past the end of the package"},
       {"unpacked size beyond what deflate can give", nullptr,
        [](std::vector<std::u16string>& row) { row[3] = u"2000000000"; }, "decompress"},
   };
@@ -273,6 +274,7 @@ TEST_F(ExtractorTest, DamagedFifthMemberLeavesFourCompleteFilesAndAnEmptyOne) {
 
     EXPECT_EQ(KindName(outcome.error), c.expectedKind) << outcome.message;
     EXPECT_NE(outcome.message.find("member 5"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find(c.messagePart), std::string::npos) << outcome.message;
     EXPECT_EQ(fileSystem.openFiles, 0);
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(ReadBytes(scratch.Path("inst/m" + std::to_string(i))), "member " + std::to_string(i));

@@ -80,6 +80,11 @@ const Refused kRefused[] = {
     {u"", u"a.txt.", "ends in a dot or a space"},
     {u"", u"a\u001Ab.txt", "a control character"},
     {u"", u"what?.txt", "refuses in names"},
+    {u"", u"a\u001Fb.txt", "a control character"},  // the last control character
+    {u"", u"a*.txt", "refuses in names"},
+    {u"", u"a<b>.txt", "refuses in names"},
+    {u"", u"a|b.txt", "refuses in names"},
+    {u"", u"a\"b.txt", "refuses in names"},
     {u"", u"x$Third$.dll", "token"},
     {u"", u"$system$x.dll", "token"},
     // Limits: 33 folder levels, a path past 259 characters (the folder alone,

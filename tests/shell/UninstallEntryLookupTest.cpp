@@ -104,6 +104,16 @@ TEST_F(UninstallEntryLookupTest, OtherProductsAndRepeatsAreLeftOut) {
   EXPECT_EQ(found[0].installLocation, u"C:\\Mine");
 }
 
+// An entry is a repeat only when both its folder and its version are.
+TEST_F(UninstallEntryLookupTest, TheSameFolderUnderAnotherVersionIsAnotherEntry) {
+  WriteEntry(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, u"Corvenna Drawvane", u"C:\\Same", u"3.1");
+  WriteEntry(HKEY_CURRENT_USER, 0, u"Corvenna Drawvane", u"C:\\Same", u"2.9");
+  const std::vector<FoundUninstallEntry> found = FindUninstallEntries(kRoot, {u"Corvenna Drawvane"});
+  ASSERT_EQ(found.size(), 2u) << Describe(found);
+  EXPECT_EQ(found[0].displayVersion, u"3.1");
+  EXPECT_EQ(found[1].displayVersion, u"2.9");
+}
+
 TEST_F(UninstallEntryLookupTest, AValueOfAnotherTypeRaises) {
   UniqueRegKey key;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, WStr(kRoot + u"\\Corvenna Drawvane"), 0, nullptr, 0, KEY_ALL_ACCESS,

@@ -193,6 +193,10 @@ TEST(DefaultFolder, UninstallEntryComesFirstWhenItsFolderHoldsTheProduct) {
        FolderProposalOrigin::QuickLaunchShortcut, u"C:\\Tools", u""},
       {"rooted_without_drive_refused", {{u"\\Apps", u"3.1", u"HKLM"}}, {u"\\Apps\\Uninst.exe"}, false,
        FolderProposalOrigin::QuickLaunchShortcut, u"C:\\Tools", u""},
+      // Windows reads "/" as a separator, so the file check would pass for a
+      // folder the proposal could not name the same way.
+      {"forward_slash_refused", {{u"C:\\Apps/Drawvane", u"3.1", u"HKLM"}}, {u"C:\\Apps/Drawvane\\Uninst.exe"}, false,
+       FolderProposalOrigin::QuickLaunchShortcut, u"C:\\Tools", u""},
       {"share_accepted", {{u"\\\\srv\\share\\Drawvane", u"3.1", u"HKCU"}}, {u"\\\\srv\\share\\Drawvane\\Uninst.exe"},
        false, FolderProposalOrigin::UninstallEntry, u"\\\\srv\\share\\Drawvane", u"3.1"},
       {"drive_root", {{u"D:\\", u"1", u"HKLM"}}, {u"D:\\Uninst.exe"}, false, FolderProposalOrigin::UninstallEntry,
