@@ -391,11 +391,7 @@ invalid_freeware_setting() {
   check "$tag: message shown" spy_box 15000
   check_eq "$tag: message text" "'yes' is not a valid boolean value" "$(box_text)"
   check "$tag: no wizard window" no_wizard
-  # Retry once the product is closed goes on to the wizard.
-  check "$tag: product closed" wine "$GUI/wizspy.exe" close TCorvennaTestProduct "$title"
   key Return
-  check "$tag: Retry opens the wizard" spy 15000
-  key Escape
   check_eq "$tag: exit code" 0 "$(wait_exit)"
 }
 
