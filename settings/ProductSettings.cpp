@@ -51,6 +51,23 @@ DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text) {
   throw EProductSettingError(u"Setting 1018 (Downgrade) is \"" + text + u"\"; it must be ask, allow or refuse.");
 }
 
+namespace {
+
+// A name the installer joins to a folder: the program's and the company
+// folder's. One that holds a separator, "..", a drive or a character
+// Windows refuses could lead outside the folder (an installer made without
+// the tool's checks), so it is refused as invalid.
+void RefuseUnlessPlainName(const std::u16string& name, int id, const char16_t* settingName) {
+  bool plain = name != u"." && name != u".." && name.back() != u'.' && name.back() != u' ';
+  for (char16_t c : name) plain = plain && c >= 0x20 && std::u16string(u"\\/:*?\"<>|").find(c) == std::u16string::npos;
+  if (plain) return;
+  const std::string number = std::to_string(id);
+  throw EProductSettingError(u"Setting " + std::u16string(number.begin(), number.end()) + u" (" + settingName +
+                             u") is \"" + name + u"\"; it must be a name without a folder.");
+}
+
+}  // namespace
+
 ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage) {
   const bool chinese = uiLanguage == kUiChinese;
   auto orDefault = [](std::u16string value, const std::u16string& fallback) {
@@ -66,6 +83,9 @@ ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage) {
   settings.Publisher = orDefault(load(chinese ? kSettingPublisherZh : kSettingPublisherEn), DefaultPublisher(uiLanguage));
   settings.HomePage = orDefault(load(chinese ? kSettingHomePageZh : kSettingHomePageEn), DefaultHomePage(uiLanguage));
   settings.Downgrade = DowngradePolicyFromSetting(load(kSettingDowngrade));
+  if (!settings.ExeBaseName.empty()) RefuseUnlessPlainName(settings.ExeBaseName, kSettingExeBaseName, u"ExeName");
+  if (!settings.CompanyFolder.empty())
+    RefuseUnlessPlainName(settings.CompanyFolder, kSettingCompanyFolder, u"CompanyFolder");
   return settings;
 }
 

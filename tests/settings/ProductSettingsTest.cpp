@@ -73,6 +73,39 @@ TEST(Settings, DowngradePolicyFromItsWords) {
   }
 }
 
+// The program's and the company folder's names are joined to folders: an
+// installer made without the tool's checks may not name a way out.
+TEST(Settings, NamesThatWouldLeaveTheirFolderAreInvalid) {
+  struct Case {
+    const char16_t* exeName;
+    const char16_t* companyFolder;
+    bool valid;
+  };
+  const Case cases[] = {
+      {u"Drawvane", u"Corvenna Soft", true},  {u"Drawvane 2", u".", true},    {u"..\\..\\evil", u"", false},
+      {u"sub/evil", u"", false},              {u"C:evil", u"", false},       {u"..", u"", false},
+      {u"Drawvane", u"..\\Windows", false},  {u"Drawvane", u"Acme.", false}, {u"a\u0001b", u"", false},
+  };
+  for (const Case& c : cases) {
+    auto load = [&](int id) -> std::u16string {
+      if (id == kSettingIsFreeware) return u"-1";
+      if (id == kSettingExeBaseName) return c.exeName;
+      if (id == kSettingCompanyFolder) return c.companyFolder;
+      return u"";
+    };
+    if (c.valid) {
+      EXPECT_NO_THROW(ReadProductSettings(load, kUiEnglish)) << Utf16ToUtf8(c.exeName);
+      continue;
+    }
+    try {
+      ReadProductSettings(load, kUiEnglish);
+      ADD_FAILURE() << Utf16ToUtf8(c.exeName) << " / " << Utf16ToUtf8(c.companyFolder) << " accepted";
+    } catch (const EProductSettingError& e) {
+      EXPECT_NE(e.Message().find(u"must be a name without a folder"), std::u16string::npos);
+    }
+  }
+}
+
 struct ReadCase {
   const char* name;
   int language;
