@@ -4,6 +4,9 @@
 // refuses before any output exists.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -430,6 +433,9 @@ const TreeLinkCase kTreeLinkCases[] = {
      {"link \"@tree/Docs/back\" points to \"../tree\"", "a loop"}},
     {"dangling", {{"tree/Lang/gone.ini", "missing.ini"}}, 1, {},
      {"link \"@tree/Lang/gone.ini\" points to \"missing.ini\", which does not exist"}},
+    // A device is named and refused, not dropped without a word.
+    {"link_to_a_device", {{"tree/Lang/null.ini", "/dev/null"}}, 1, {},
+     {"\"@tree/Lang/null.ini\" is a link to \"/dev/null\", a character device", "remove it from the payload"}},
 };
 
 void PrintTo(const TreeLinkCase& c, std::ostream* out) { *out << c.name; }
@@ -460,6 +466,15 @@ TEST_P(TreeLinks, AreFollowedOrNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeLinks, ::testing::ValuesIn(kTreeLinkCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TreeErrors, APipeIsNamedAndRefused) {
+  Workspace w;
+  ASSERT_EQ(::mkfifo(w.box.Path("tree/Lang/pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(w.Build("tree", {"--no-uninstaller"}), 1);
+  EXPECT_FALSE(w.OutputExists());
+  const std::string expected = "\"" + Utf16ToUtf8(w.Arg("tree/Lang/pipe.ini")) + "\" is a pipe (FIFO)";
+  EXPECT_NE(Console().err.find(expected), std::string::npos) << Console().err;
+}
 
 TEST(TreeErrors, AnUnreadableSubfolderIsNamed) {
   Workspace w;

@@ -534,6 +534,13 @@ const Refusal kRefusals[] = {
      {"zh.txt: byte 0 is not UTF-8"}},
     {"licence_file_missing", {{"Acme/product.ini", std::string(kProductIni) + "LicenseEn = gone.txt\n"}}, {},
      {"product.ini:12: LicenseEn names gone.txt, which does not exist"}},
+    // A product folder from elsewhere names no file outside itself.
+    {"licence_absolute", {{"Acme/product.ini", std::string(kProductIni) + "LicenseEn = /etc/passwd\n"}}, {},
+     {"product.ini:12: LicenseEn names /etc/passwd, an absolute path", "--files-outside"}},
+    {"licence_above_the_folder",
+     {{"Acme/product.ini", std::string(kProductIni) + "LicenseEn = text/../../outside.txt\n"}, {"outside.txt", "x"}},
+     {},
+     {"LicenseEn names text/../../outside.txt, a path that leaves the product folder"}},
     {"stub_not_a_program", {{"tool/SetupStub.exe", "not a program"}}, {}, {"SetupStub.exe: is not an installer stub"}},
     {"stub_missing", {{"tool/SetupStub.exe", kRemove}}, {}, {"no installer stub beside stpack", "--stub"}},
     {"uninstaller_not_a_program", {{"tool/Uninst.exe", "MZ the uninstaller"}}, {},
@@ -568,6 +575,22 @@ TEST_P(MakeRefused, NamesTheFaultAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MakeRefused, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A licence reached through a link is outside too; --files-outside lets the
+// publisher take it from anywhere.
+TEST(Make, LicenceFilesOutsideTheFolderOnlyWhenAllowed) {
+  MakeWorkspace w;
+  WriteBytes(w.box.Path("shared/license-en.txt"), "Shared terms\r\n");
+  fs::create_symlink(w.box.Path("shared/license-en.txt"), w.box.Path("Acme/license-en.txt"));
+  WriteBytes(w.box.Path("Acme/product.ini"), std::string(kProductIni) + "LicenseEn = license-en.txt\n");
+  EXPECT_EQ(w.Make({}), 1);
+  EXPECT_NE(Console().err.find("LicenseEn names license-en.txt, reached through the link"), std::string::npos)
+      << Console().err;
+  EXPECT_TRUE(w.NothingLeft());
+  EXPECT_EQ(w.Make({"--files-outside"}), 0) << Console().err;
+}
+#endif
 
 TEST(Make, StartsFromInit) {
   Sandbox box;

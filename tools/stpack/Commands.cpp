@@ -150,7 +150,17 @@ class TreeWalk {
       chain.pop_back();
       return;
     }
-    if (!fs::is_regular_file(target)) return;  // devices, pipes and sockets are no payload
+    if (!fs::is_regular_file(target)) {
+      // A device, pipe or socket would block the tool or pack what a driver
+      // says; the publisher decides what to do with it.
+      const char* kind = fs::is_fifo(target)             ? "a pipe (FIFO)"
+                         : fs::is_socket(target)         ? "a socket"
+                         : fs::is_block_file(target)     ? "a block device"
+                         : fs::is_character_file(target) ? "a character device"
+                                                         : "no regular file";
+      throw ToolError(Quoted(path.u16string()) + (link ? " is a link to " + Quoted(LinkTarget(path)) + ", " : " is ") +
+                      kind + "; only files and folders are packed: remove it from the payload");
+    }
     const fs::path canonical = fs::weakly_canonical(path, ec);
     if (canonical == fOutput || canonical == fPartial) return;  // never pack our own output
     auto [it, added] = fSeen.emplace(canonical, path);

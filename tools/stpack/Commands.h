@@ -50,6 +50,7 @@ struct MakeOptions {
   std::optional<std::u16string> uninstaller;  // default: Uninst.exe beside the tool
   bool noUninstaller = false;
   bool uncheckedSettings = false;  // write settings the installer cannot use (tests)
+  bool filesOutside = false;       // --files-outside: settings may name files outside the product folder
   PackageWriterOptions package;
   std::optional<PackageCodec> compression;  // --compression; else product.ini's Compression
 };

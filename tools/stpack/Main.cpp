@@ -38,12 +38,14 @@ const char kUsage[] =
     "      --home-page your home page for the list of installed programs.\n"
     "  stpack make FOLDER [-o OUT.exe] [--stub SetupStub.exe] [--uninstaller FILE]\n"
     "              [--no-uninstaller] [--cipher N] [--hash N] [--level N]\n"
-    "              [--compression zlib|zstd|best]\n"
+    "              [--compression zlib|zstd|best] [--files-outside] [--unchecked-settings]\n"
     "      Turns the product folder (product.ini, payload/ or payload.manifest,\n"
     "      optional pictures) into its installer, <ExeName>Setup.exe by default.\n"
     "      The stub and Uninst.exe are found beside stpack or in\n"
-    "      ../share/corvenna-setup/. --unchecked-settings writes settings the\n"
-    "      installer cannot use, for testing its own refusals.\n"
+    "      ../share/corvenna-setup/. The licence files product.ini names must lie\n"
+    "      in the product folder, reached through no link, unless --files-outside\n"
+    "      is given. --unchecked-settings writes settings the installer cannot\n"
+    "      use, for testing its own refusals.\n"
     "  stpack build SOURCE -o OUT.stp --product product.ini [--uninstaller FILE]\n"
     "               [--cipher N] [--hash N] [--level N] [--compression zlib|zstd|best]\n"
     "  stpack build SOURCE -o OUT.stp --no-uninstaller [--cipher N] [--hash N] [--level N]\n"
@@ -199,7 +201,7 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
   } else if (command == u"make") {
     CommandLine line = Parse(arguments, {u"-o", u"--output", u"--stub", u"--uninstaller", u"--cipher", u"--hash",
                                          u"--level", u"--compression"},
-                             {u"--no-uninstaller", u"--unchecked-settings"});
+                             {u"--no-uninstaller", u"--unchecked-settings", u"--files-outside"});
     ExpectPositional(line, 1);
     MakeOptions options;
     options.productFolder = line.positional[0];
@@ -213,6 +215,7 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
     options.noUninstaller = line.flags.count(u"--no-uninstaller") != 0;
     if (options.noUninstaller && options.uninstaller) throw UsageError("give either --uninstaller or --no-uninstaller, not both");
     options.uncheckedSettings = line.flags.count(u"--unchecked-settings") != 0;
+    options.filesOutside = line.flags.count(u"--files-outside") != 0;
     options.package.cipherIndex = Number(line, u"--cipher", kDefaultCipherIndex, 0, 8);
     options.package.hashIndex = Number(line, u"--hash", kDefaultHashIndex, 0, 4);
     options.package.level = Number(line, u"--level", kDefaultLevel, 0, 9);

@@ -81,7 +81,8 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   CheckWriterOptions(givenOptions.package);
 
   // Read and check everything before anything is written.
-  ProductFolder product = ReadProductFolder(*files, givenOptions.productFolder, !givenOptions.uncheckedSettings);
+  ProductFolder product = ReadProductFolder(*files, givenOptions.productFolder, !givenOptions.uncheckedSettings,
+                                            givenOptions.filesOutside);
   MakeOptions options = givenOptions;
   options.package.codec = ChooseCodec(options.compression, &product.settings, options.package.codec);
   CheckWriterOptions(options.package);

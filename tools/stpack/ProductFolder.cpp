@@ -43,9 +43,33 @@ std::string ReadSmallFile(PackageFileSystem& files, const std::u16string& path, 
   }
 }
 
+// Why the file a setting names as `written` lies outside the product folder
+// (folder, ending in a separator), or empty when it lies inside: an absolute
+// path, a ".." part, or a link on the way or at the file.
+std::string OutsideTheFolder(PackageFileSystem& files, const std::u16string& folder, const std::u16string& written,
+                             bool absolute) {
+  if (absolute) return "an absolute path";
+  std::u16string path = folder;
+  size_t start = 0;
+  while (start <= written.size()) {
+    size_t end = written.find_first_of(u"\\/", start);
+    if (end == std::u16string::npos) end = written.size();
+    const std::u16string part = written.substr(start, end - start);
+    if (part == u"..") return "a path that leaves the product folder";
+    if (!part.empty() && part != u".") {
+      path += part;
+      if (files.IsLink(path)) return "reached through the link " + Utf16ToUtf8(path);
+      path += u'/';
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
-ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings) {
+ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings,
+                                bool filesOutside) {
   ProductFolder product;
   product.name = Utf16ToUtf8(folder);
   product.folder = EndsWithSeparator(folder) ? folder : folder + u'/';
@@ -112,7 +136,17 @@ ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& 
     const std::string place = product.settingsName + ":" + std::to_string(product.settings.lines.at(key)) + ": ";
     if (written.empty()) throw ToolError(place + key + " names no file: give the licence text's file name or drop the line");
     std::u16string path = written;
-    if (!(path.size() > 1 && (path[0] == u'/' || path[1] == u':'))) path = product.folder + path;
+    const bool absolute = !path.empty() && (path[0] == u'/' || path[0] == u'\\' || (path.size() > 1 && path[1] == u':'));
+    if (!absolute) path = product.folder + path;
+    if (!filesOutside) {
+      // A product folder may come from elsewhere: what it names stays in it
+      // unless the publisher says otherwise.
+      const std::string outside = OutsideTheFolder(files, product.folder, written, absolute);
+      if (!outside.empty()) {
+        throw ToolError(place + key + " names " + Utf16ToUtf8(written) + ", " + outside +
+                        ": copy the file into the product folder, or pass --files-outside to allow it");
+      }
+    }
     if (!files.FileExists(path)) {
       throw ToolError(place + key + " names " + Utf16ToUtf8(written) + ", which does not exist (looked for " +
                       Utf16ToUtf8(path) + ")");

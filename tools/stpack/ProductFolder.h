@@ -39,8 +39,11 @@ struct ProductFolder {
 // the payload's place, every picture (the product's own, checked, or the
 // default) and the licence texts. Raises ToolError for the first fault.
 // checkSettings false leaves the settings as written, even those the
-// installer cannot use (for testing the installer's own refusals).
-ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings = true);
+// installer cannot use (for testing the installer's own refusals). The files
+// the settings name (licence texts) must lie in the folder, reached through
+// no link, unless filesOutside.
+ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings = true,
+                                bool filesOutside = false);
 
 // The product.ini `stpack init` writes for a product called name.
 std::string ProductSettingsTemplate(const std::string& name, const std::string& publisher = {},
