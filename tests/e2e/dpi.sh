@@ -11,6 +11,7 @@
 #     control, measured with the control's font (wizspy measure). At 96 DPI
 #     the design stays as it is: there the four English lines of
 #     lblSetupFolder take 52 pixels of its 49;
+#   - the installer and Uninst.exe carry an icon;
 #   - the manifests of the installer and of Uninst.exe declare the programs
 #     DPI-aware and name Windows 8, 8.1 and 10 among the supported systems
 #     (read with python3-pefile: Wine treats every program as DPI-aware);
@@ -53,6 +54,15 @@ systems = {"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8", "{1f676c76-80e1-4239-9
            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10"}
 ids = [n.getAttribute("Id").lower() for n in document.getElementsByTagName("supportedOS")]
 print("supported", *[systems[i] for i in ids if i in systems])
+# The icon Explorer shows: the largest image of its icon groups.
+groups = [k for k in pe.DIRECTORY_ENTRY_RESOURCE.entries if k.id == pefile.RESOURCE_TYPE["RT_GROUP_ICON"]]
+sizes = []
+for group in groups:
+    data = group.directory.entries[0].directory.entries[0].data.struct
+    raw = pe.get_data(data.OffsetToData, data.Size)
+    count = int.from_bytes(raw[4:6], "little")
+    sizes += [raw[6 + 14 * i] or 256 for i in range(count)]
+print("icon", max(sizes) if sizes else "none")
 
 def bare(node):
     """The document without comments and whitespace-only text, as XML."""
@@ -72,6 +82,7 @@ for program in "$E2E_SETUP" "$BUILD/uninstall/Uninst.exe"; do
   check_eq "$(basename "$program"): manifest declares DPI awareness" "dpiAware true" "$(grep '^dpiAware' <<<"$report")"
   check_eq "$(basename "$program"): manifest names Windows 8, 8.1 and 10" "supported 8 8.1 10" \
     "$(grep '^supported' <<<"$report")"
+  check "$(basename "$program"): carries an icon" not grep -qx 'icon none' <<<"$report"
 done
 check_eq "installer's manifest says what resources/installer.manifest says" "same as source True" \
   "$(manifest_report "$E2E_SETUP" | grep '^same as source')"
