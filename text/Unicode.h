@@ -19,4 +19,9 @@ std::string Utf16ToUtf8(const std::u16string& text);
 // offset.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text, size_t* badOffset = nullptr);
 
+// The columns UTF-8 text takes in a terminal: East Asian wide and fullwidth
+// characters (Chinese, Japanese, Korean, fullwidth forms) take two, combining
+// marks none, everything else one. Bytes that are not UTF-8 take one each.
+size_t DisplayWidth(std::string_view text);
+
 }  // namespace vo

@@ -41,6 +41,22 @@ TEST(Utf8ToUtf16, DecodesWellFormedTextOnly) {
   }
 }
 
+TEST(DisplayWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"", 0},
+      {"Lang\\", 5},
+      {"\xE6\x9F\xAF\xE9\x9B\xAF\xE7\xBA\xB3", 6},      // 柯雯纳
+      {"\xE7\x94\xBB\xE5\x9B\xBE 2.0", 8},                // 画图 2.0
+      {"\xEF\xBC\xA1", 2},                                    // fullwidth A
+      {"\xED\x95\x9C", 2},                                    // a Hangul syllable
+      {"e\xCC\x81", 1},                                        // e and a combining acute
+      {"\xC3\xA9t\xC3\xA9", 3},                              // été
+      {"\xF0\xA0\x80\x80", 2},                               // U+20000, beyond the BMP
+      {"\xFF\xFE", 2},                                         // not UTF-8: a column a byte
+  };
+  for (const auto& [text, width] : cases) EXPECT_EQ(DisplayWidth(text), width) << text;
+}
+
 TEST(Utf16ToUtf8, UnpairedSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");

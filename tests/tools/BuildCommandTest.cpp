@@ -251,6 +251,33 @@ TEST(BuildCompression, CommandLineOverProductSettingsOverZlib) {
   }
 }
 
+// Columns are counted in terminal columns: a Chinese folder name takes two a
+// character, and the file names after it still start in one column.
+TEST(ListCommand, ColumnsStayAlignedAfterChineseNames) {
+  Workspace w;
+  WriteBytes(w.box.Path("src/a.txt"), "a");
+  WriteBytes(w.box.Path("src/cjk.manifest"),
+             "| a.txt |\n"
+             "Lang | a.txt | en.ini\n"
+             "\xE6\x9F\xAF\xE9\x9B\xAF\xE7\xBA\xB3\xE7\x94\xBB\xE5\x9B\xBE | a.txt | \xE8\xAF\xB4\xE6\x98\x8E.txt\n");
+  ASSERT_EQ(w.Build("src/cjk.manifest", {"--no-uninstaller"}), 0) << Console().err;
+  ResetConsole();
+  ASSERT_EQ(stpack::Run({u"list", w.Arg("out.stp")}), 0) << Console().err;
+  std::vector<size_t> nameColumns;
+  size_t start = 0;
+  for (int line = 0; start < Console().out.size(); ++line) {
+    const size_t end = Console().out.find('\n', start);
+    const std::string text = Console().out.substr(start, end - start);
+    start = end == std::string::npos ? Console().out.size() : end + 1;
+    if (line < 2 || text.empty()) continue;  // the summary and the header
+    const size_t lastSpace = text.rfind(' ');
+    nameColumns.push_back(DisplayWidth(text.substr(0, lastSpace + 1)));
+  }
+  ASSERT_EQ(nameColumns.size(), 3u) << Console().out;
+  EXPECT_EQ(nameColumns[1], nameColumns[0]) << Console().out;
+  EXPECT_EQ(nameColumns[2], nameColumns[0]) << Console().out;
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;  // after "build src/payload.manifest -o out.stp"

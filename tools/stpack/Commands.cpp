@@ -43,9 +43,11 @@ namespace fs = std::filesystem;
 
 std::string U8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
+// Pads to width terminal columns: a Chinese character takes two.
 std::string Pad(std::string text, size_t width, bool right) {
-  if (text.size() >= width) return text;
-  std::string padding(width - text.size(), ' ');
+  const size_t shown = DisplayWidth(text);
+  if (shown >= width) return text;
+  std::string padding(width - shown, ' ');
   return right ? padding + text : text + padding;
 }
 
