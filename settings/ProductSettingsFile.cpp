@@ -74,11 +74,49 @@ std::u16string ProductSettingsFile::Setting(int id) const {
 std::string ProductSettingsFile::Place(const std::string& fileName, int id) const {
   for (const ProductSettingKey& key : ProductSettingKeys()) {
     if (key.id != id) continue;
+    auto given = overrides.find(key.name);
+    if (given != overrides.end()) return "--set " + given->second;
     auto it = lines.find(key.name);
     if (it != lines.end()) return fileName + ":" + std::to_string(it->second);
   }
   return fileName;
 }
+
+namespace {
+
+// One "<setting> = <value>" line into file; returns the key's name. where
+// starts every message. A key already given is refused unless overriding.
+const char* TakeSettingLine(ProductSettingsFile& file, std::string_view line, const std::string& where, bool overriding) {
+  const size_t equals = line.find('=');
+  const std::string_view name = equals == std::string_view::npos ? std::string_view() : Strip(line.substr(0, equals));
+  if (name.empty()) Fail(where, "expected '<setting> = <value>'");
+  const ProductSettingKey* key = nullptr;
+  for (const ProductSettingKey& candidate : ProductSettingKeys()) {
+    if (SameName(name, candidate.name) || (candidate.id && name == std::to_string(candidate.id))) key = &candidate;
+  }
+  if (!key) Fail(where, "unknown setting " + std::string(name) + " (known: " + KnownProductSettingKeys() + ")");
+  if (!overriding && file.lines.count(key->name)) {
+    Fail(where, "setting " + std::string(name) + " given twice (also on line " + std::to_string(file.lines[key->name]) +
+                    ")");
+  }
+  std::optional<std::u16string> value = Utf8ToUtf16(Strip(line.substr(equals + 1)));
+  if (!value) Fail(where, "the value is not UTF-8 text (save the file as UTF-8)");
+  if (key->uiLanguage == kToolSetting) {
+    std::string lower;
+    for (char16_t c : *value) lower += c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c < 0x80 ? c : '?');
+    if (lower != "zlib" && lower != "zstd" && lower != "best") {
+      Fail(where, std::string(key->name) + " must be zlib, best or zstd, not " + std::string(Strip(line.substr(equals + 1))));
+    }
+    file.compression = lower;
+  } else if (key->id) {
+    file.settings[key->id] = std::move(*value);
+  } else {
+    file.licenseFiles[key->uiLanguage] = std::move(*value);
+  }
+  return key->name;
+}
+
+}  // namespace
 
 ProductSettingsFile ParseProductSettingsFile(std::string_view bytes, const std::string& fileName) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -88,41 +126,21 @@ ProductSettingsFile ParseProductSettingsFile(std::string_view bytes, const std::
     const size_t end = bytes.find('\n');
     const std::string_view line = Strip(bytes.substr(0, end));
     ++lineNumber;
-    const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
-
     if (!line.empty() && line[0] != '#' && line[0] != ';') {
-      const size_t equals = line.find('=');
-      const std::string_view name = equals == std::string_view::npos ? std::string_view() : Strip(line.substr(0, equals));
-      if (name.empty()) Fail(where, "expected '<setting> = <value>'");
-      const ProductSettingKey* key = nullptr;
-      for (const ProductSettingKey& candidate : ProductSettingKeys()) {
-        if (SameName(name, candidate.name) || (candidate.id && name == std::to_string(candidate.id))) key = &candidate;
-      }
-      if (!key) Fail(where, "unknown setting " + std::string(name) + " (known: " + KnownProductSettingKeys() + ")");
-      if (file.lines.count(key->name)) {
-        Fail(where, "setting " + std::string(name) + " given twice (also on line " +
-                        std::to_string(file.lines[key->name]) + ")");
-      }
-      std::optional<std::u16string> value = Utf8ToUtf16(Strip(line.substr(equals + 1)));
-      if (!value) Fail(where, "the value is not UTF-8 text (save the file as UTF-8)");
-      file.lines[key->name] = lineNumber;
-      if (key->uiLanguage == kToolSetting) {
-        std::string lower;
-        for (char16_t c : *value) lower += c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c < 0x80 ? c : '?');
-        if (lower != "zlib" && lower != "zstd" && lower != "best") {
-          Fail(where, std::string(key->name) + " must be zlib, best or zstd, not " + std::string(Strip(line.substr(equals + 1))));
-        }
-        file.compression = lower;
-      } else if (key->id) {
-        file.settings[key->id] = std::move(*value);
-      } else {
-        file.licenseFiles[key->uiLanguage] = std::move(*value);
-      }
+      const char* name = TakeSettingLine(file, line, fileName + ":" + std::to_string(lineNumber) + ": ", false);
+      file.lines[name] = lineNumber;
     }
     if (end == std::string_view::npos) break;
     bytes.remove_prefix(end + 1);
   }
   return file;
+}
+
+void ApplySettingOverride(ProductSettingsFile& file, const std::string& assignment) {
+  const std::string where = "--set " + assignment + ": ";
+  if (assignment.find('=') == std::string::npos) Fail(where, "expected --set <setting>=<value>");
+  const char* name = TakeSettingLine(file, Strip(assignment), where, true);
+  file.overrides[name] = assignment;
 }
 
 }  // namespace vo

@@ -47,10 +47,12 @@ struct ProductSettingsFile {
   std::map<int, std::u16string> licenseFiles;  // uiLanguage -> file name as written
   std::map<std::string, int> lines;            // key name -> line it was given on
   std::string compression;                     // "zlib", "zstd", "best" (lower case) or empty
+  std::map<std::string, std::string> overrides;  // key name -> "KEY=VALUE" as given with --set
 
   // The value of id, or the empty text when the file does not give it.
   std::u16string Setting(int id) const;
-  // "product.ini:7" for a key given in the file, or "product.ini" alone.
+  // "product.ini:7" for a key given in the file, "--set Version=1.2" for one
+  // given on the command line, or "product.ini" alone.
   std::string Place(const std::string& fileName, int id) const;
 };
 
@@ -58,5 +60,10 @@ struct ProductSettingsFile {
 // ("product.ini:3: unknown setting 1006 (known: ...)"). Raises
 // EProductSettingError.
 ProductSettingsFile ParseProductSettingsFile(std::string_view bytes, const std::string& fileName);
+
+// Sets one setting from the command line ("Version=1.2", "1011=1.2"), over
+// what the file gives, checked exactly like a line of the file; messages
+// start "--set Version=1.2: ". Raises EProductSettingError.
+void ApplySettingOverride(ProductSettingsFile& file, const std::string& assignment);
 
 }  // namespace vo

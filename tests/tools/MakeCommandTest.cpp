@@ -541,6 +541,11 @@ const Refusal kRefusals[] = {
      {{"Acme/product.ini", std::string(kProductIni) + "LicenseEn = text/../../outside.txt\n"}, {"outside.txt", "x"}},
      {},
      {"LicenseEn names text/../../outside.txt, a path that leaves the product folder"}},
+    // --set is checked like a line of product.ini, and named in the message.
+    {"set_unknown_setting", {}, {"--set", "Bogus=1"}, {"--set Bogus=1: unknown setting Bogus"}},
+    {"set_without_a_value", {}, {"--set", "Version"}, {"--set Version: expected --set <setting>=<value>"}},
+    {"set_a_value_the_installer_cannot_read", {}, {"--set", "Freeware=maybe"},
+     {"--set Freeware=maybe: Freeware (1009) 'maybe' is not a value the installer reads"}},
     {"stub_not_a_program", {{"tool/SetupStub.exe", "not a program"}}, {}, {"SetupStub.exe: is not an installer stub"}},
     {"stub_missing", {{"tool/SetupStub.exe", kRemove}}, {}, {"no installer stub beside stpack", "--stub"}},
     {"uninstaller_not_a_program", {{"tool/Uninst.exe", "MZ the uninstaller"}}, {},
@@ -591,6 +596,17 @@ TEST(Make, LicenceFilesOutsideTheFolderOnlyWhenAllowed) {
   EXPECT_EQ(w.Make({"--files-outside"}), 0) << Console().err;
 }
 #endif
+
+// A release pipeline passes the version (and any setting, by name or
+// number) on the command line; the last one given wins.
+TEST(Make, SettingsFromTheCommandLineOverTheFile) {
+  MakeWorkspace w;
+  ASSERT_EQ(w.Make({"--set", "Version=1.2.3", "--set=1004=Tool From CI", "--set", "version=1.2.4"}), 0)
+      << Console().err;
+  Resources r(Read(w.box.Path("out/ToolSetup.exe")));
+  EXPECT_EQ(r.String(1011), u"1.2.4");
+  EXPECT_EQ(r.String(1004), u"Tool From CI");
+}
 
 TEST(Make, StartsFromInit) {
   Sandbox box;

@@ -51,6 +51,7 @@ struct MakeOptions {
   bool noUninstaller = false;
   bool uncheckedSettings = false;  // write settings the installer cannot use (tests)
   bool filesOutside = false;       // --files-outside: settings may name files outside the product folder
+  std::vector<std::string> settingOverrides;  // --set KEY=VALUE, in order
   PackageWriterOptions package;
   std::optional<PackageCodec> compression;  // --compression; else product.ini's Compression
 };

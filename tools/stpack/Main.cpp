@@ -38,11 +38,15 @@ const char kUsage[] =
     "      --home-page your home page for the list of installed programs.\n"
     "  stpack make FOLDER [-o OUT.exe] [--stub SetupStub.exe] [--uninstaller FILE]\n"
     "              [--no-uninstaller] [--cipher N] [--hash N] [--level N]\n"
-    "              [--compression zlib|zstd|best] [--files-outside] [--unchecked-settings]\n"
+    "              [--compression zlib|zstd|best] [--set KEY=VALUE]... [--files-outside]\n"
+    "              [--unchecked-settings]\n"
     "      Turns the product folder (product.ini, payload/ or payload.manifest,\n"
     "      optional pictures) into its installer, <ExeName>Setup.exe by default.\n"
     "      The stub and Uninst.exe are found beside stpack or in\n"
-    "      ../share/corvenna-setup/. The licence files product.ini names must lie\n"
+    "      ../share/corvenna-setup/. --set gives a product.ini setting on the\n"
+    "      command line (by name or number, over the file's; repeatable), as a\n"
+    "      release pipeline passes the version: --set Version=1.2.3.\n"
+    "      The licence files product.ini names must lie\n"
     "      in the product folder, reached through no link, unless --files-outside\n"
     "      is given. --unchecked-settings writes settings the installer cannot\n"
     "      use, for testing its own refusals.\n"
@@ -86,6 +90,7 @@ struct CommandLine {
   std::vector<std::u16string> positional;
   std::map<std::u16string, std::u16string> options;  // "--level" -> "9"
   std::set<std::u16string> flags;                    // "--no-uninstaller"
+  std::vector<std::u16string> settings;              // every "--set KEY=VALUE", in order
 };
 
 // known: the options that take a value ("--level 9" or "--level=9"); flags:
@@ -115,6 +120,10 @@ CommandLine Parse(const std::vector<std::u16string>& arguments, const std::vecto
       if (!value) {
         if (i + 1 >= arguments.size()) throw UsageError("option " + Quoted(name) + " needs a value");
         value = arguments[++i];
+      }
+      if (name == u"--set") {
+        line.settings.push_back(*value);  // may be given again
+        continue;
       }
       line.options[name == u"-o" ? u"--output" : name] = *value;
     } else {
@@ -200,7 +209,7 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
     BuildPackage(line.positional[0], output->second, options, UninstallerFromCommandLine(line), Compression(line));
   } else if (command == u"make") {
     CommandLine line = Parse(arguments, {u"-o", u"--output", u"--stub", u"--uninstaller", u"--cipher", u"--hash",
-                                         u"--level", u"--compression"},
+                                         u"--level", u"--compression", u"--set"},
                              {u"--no-uninstaller", u"--unchecked-settings", u"--files-outside"});
     ExpectPositional(line, 1);
     MakeOptions options;
@@ -216,6 +225,7 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
     if (options.noUninstaller && options.uninstaller) throw UsageError("give either --uninstaller or --no-uninstaller, not both");
     options.uncheckedSettings = line.flags.count(u"--unchecked-settings") != 0;
     options.filesOutside = line.flags.count(u"--files-outside") != 0;
+    for (const std::u16string& assignment : line.settings) options.settingOverrides.push_back(Utf16ToUtf8(assignment));
     options.package.cipherIndex = Number(line, u"--cipher", kDefaultCipherIndex, 0, 8);
     options.package.hashIndex = Number(line, u"--hash", kDefaultHashIndex, 0, 4);
     options.package.level = Number(line, u"--level", kDefaultLevel, 0, 9);

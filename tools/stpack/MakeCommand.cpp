@@ -81,8 +81,11 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   CheckWriterOptions(givenOptions.package);
 
   // Read and check everything before anything is written.
-  ProductFolder product = ReadProductFolder(*files, givenOptions.productFolder, !givenOptions.uncheckedSettings,
-                                            givenOptions.filesOutside);
+  ProductFolderOptions folderOptions;
+  folderOptions.checkSettings = !givenOptions.uncheckedSettings;
+  folderOptions.filesOutside = givenOptions.filesOutside;
+  folderOptions.settingOverrides = givenOptions.settingOverrides;
+  ProductFolder product = ReadProductFolder(*files, givenOptions.productFolder, folderOptions);
   MakeOptions options = givenOptions;
   options.package.codec = ChooseCodec(options.compression, &product.settings, options.package.codec);
   CheckWriterOptions(options.package);

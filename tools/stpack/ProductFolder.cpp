@@ -68,8 +68,8 @@ std::string OutsideTheFolder(PackageFileSystem& files, const std::u16string& fol
 
 }  // namespace
 
-ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings,
-                                bool filesOutside) {
+ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder,
+                                const ProductFolderOptions& options) {
   ProductFolder product;
   product.name = Utf16ToUtf8(folder);
   product.folder = EndsWithSeparator(folder) ? folder : folder + u'/';
@@ -83,7 +83,12 @@ ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& 
                     "(`stpack init " + QuoteForShell(product.name) + "` writes one to start from)");
   }
   product.settings = ReadProductSettingsFile(files, ini);
-  if (checkSettings) CheckProductSettings(product.settings, product.settingsName, product.warnings);
+  try {
+    for (const std::string& assignment : options.settingOverrides) ApplySettingOverride(product.settings, assignment);
+  } catch (const EProductSettingError& e) {
+    throw ToolError(Utf16ToUtf8(e.Message()));
+  }
+  if (options.checkSettings) CheckProductSettings(product.settings, product.settingsName, product.warnings);
 
   const std::u16string tree = product.folder + u"payload";
   const std::u16string manifest = product.folder + u"payload.manifest";
@@ -138,7 +143,7 @@ ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& 
     std::u16string path = written;
     const bool absolute = !path.empty() && (path[0] == u'/' || path[0] == u'\\' || (path.size() > 1 && path[1] == u':'));
     if (!absolute) path = product.folder + path;
-    if (!filesOutside) {
+    if (!options.filesOutside) {
       // A product folder may come from elsewhere: what it names stays in it
       // unless the publisher says otherwise.
       const std::string outside = OutsideTheFolder(files, product.folder, written, absolute);

@@ -38,12 +38,18 @@ struct ProductFolder {
 // Reads the product folder: product.ini (checked with CheckProductSettings),
 // the payload's place, every picture (the product's own, checked, or the
 // default) and the licence texts. Raises ToolError for the first fault.
-// checkSettings false leaves the settings as written, even those the
-// installer cannot use (for testing the installer's own refusals). The files
-// the settings name (licence texts) must lie in the folder, reached through
-// no link, unless filesOutside.
-ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder, bool checkSettings = true,
-                                bool filesOutside = false);
+struct ProductFolderOptions {
+  // false leaves the settings as written, even those the installer cannot
+  // use (for testing the installer's own refusals).
+  bool checkSettings = true;
+  // The files the settings name (licence texts) must lie in the folder,
+  // reached through no link, unless this is set.
+  bool filesOutside = false;
+  // "KEY=VALUE" settings from the command line (--set), over product.ini's.
+  std::vector<std::string> settingOverrides;
+};
+ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& folder,
+                                const ProductFolderOptions& options = {});
 
 // The product.ini `stpack init` writes for a product called name.
 std::string ProductSettingsTemplate(const std::string& name, const std::string& publisher = {},
