@@ -17,6 +17,7 @@ packages=(
   g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   googletest libcrypto++-dev zlib1g-dev libzstd-dev libjpeg62-turbo-dev
   wine wine32 wine64 xvfb xdotool imagemagick fonts-wqy-zenhei locales dpkg-dev python3 python3-pefile
+  python3-yaml python3-jsonschema
   osslsigncode openssl lintian
 )
 

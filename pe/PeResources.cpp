@@ -216,4 +216,27 @@ const ResourceEntry* FindResourceEntry(const std::vector<ResourceEntry>& entries
   return nullptr;
 }
 
+std::optional<std::u16string> ReadStringResource(const std::vector<ResourceEntry>& entries, Source& file,
+                                                 uint16_t id, uint16_t language) {
+  const ResourceEntry* block = FindResourceEntry(entries, kTypeString, uint16_t(id / 16 + 1), language);
+  if (!block || block->fileOffset > file.Size() || block->size > file.Size() - block->fileOffset) return std::nullopt;
+  std::string bytes(block->size, '\0');
+  file.ReadAt(block->fileOffset, bytes.data(), bytes.size());
+  size_t at = 0;
+  for (int index = 0; index < 16; ++index) {
+    if (at + 2 > bytes.size()) return std::nullopt;
+    const size_t length = uint8_t(bytes[at]) | size_t(uint8_t(bytes[at + 1])) << 8;
+    at += 2;
+    if (length > (bytes.size() - at) / 2) return std::nullopt;
+    if (index == id % 16) {
+      std::u16string text;
+      for (size_t k = 0; k < length; ++k)
+        text += char16_t(uint8_t(bytes[at + 2 * k]) | uint8_t(bytes[at + 2 * k + 1]) << 8);
+      return text;
+    }
+    at += 2 * length;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vo::pe

@@ -76,4 +76,10 @@ std::vector<ResourceEntry> ReadResources(const PeImage& image, Source& file);
 const ResourceEntry* FindResourceEntry(const std::vector<ResourceEntry>& entries, const ResourceName& type,
                                        const ResourceName& name, std::optional<uint16_t> language = std::nullopt);
 
+// The string id of the string tables in language, as LoadStringW reads it
+// (block id / 16 + 1, the id % 16th counted string in it); nullopt when the
+// block or the string is missing or a length runs past its block.
+std::optional<std::u16string> ReadStringResource(const std::vector<ResourceEntry>& entries, Source& file,
+                                                 uint16_t id, uint16_t language);
+
 }  // namespace vo::pe

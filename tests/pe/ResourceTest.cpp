@@ -214,6 +214,33 @@ TEST(StringTable, SixteenStringsABlock) {
             "string 7: 70000 characters, more than the 65535 a string table holds");
 }
 
+// Read as LoadStringW reads them: the block id / 16 + 1, the counted string
+// id % 16 in it. A length past the block's end reads nothing.
+TEST(StringTable, ReadsOneStringOfABlock) {
+  auto emptyEntries = [](int count) { return std::string(size_t(2 * count), '\0'); };
+  const std::string block63 =
+      emptyEntries(9) + Bytes(Hex("0200 4100 6200")) + emptyEntries(1) + Bytes(Hex("0200 2d4e 8765")) + emptyEntries(4);
+  const std::string cut = Bytes(Hex("0500 6600 6900"));  // block 1, its first string cut short
+  MemorySource file(block63 + cut);
+  ResourceEntry entry63;
+  entry63.type = kTypeString;
+  entry63.name = uint16_t(63);
+  entry63.language = 2052;
+  entry63.size = uint32_t(block63.size());
+  ResourceEntry entry1 = entry63;
+  entry1.name = uint16_t(1);
+  entry1.fileOffset = block63.size();
+  entry1.size = uint32_t(cut.size());
+  const std::vector<ResourceEntry> entries = {entry63, entry1};
+
+  EXPECT_EQ(ReadStringResource(entries, file, 1001, 2052), std::optional<std::u16string>(u"Ab"));
+  EXPECT_EQ(ReadStringResource(entries, file, 1003, 2052), std::optional<std::u16string>(u"\u4e2d\u6587"));
+  EXPECT_EQ(ReadStringResource(entries, file, 1002, 2052), std::optional<std::u16string>(u""));
+  EXPECT_EQ(ReadStringResource(entries, file, 1001, 1033), std::nullopt);  // another language
+  EXPECT_EQ(ReadStringResource(entries, file, 1017, 2052), std::nullopt);  // no such block
+  EXPECT_EQ(ReadStringResource(entries, file, 0, 2052), std::nullopt);     // runs past its block
+}
+
 TEST(IconFile, BecomesNumberedIconsAndAGroup) {
   const std::string ico = TwoImageIcon();
 

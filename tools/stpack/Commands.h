@@ -82,4 +82,20 @@ void ExtractPackageTo(const std::u16string& package, const std::u16string& folde
 // Inflates and checks every member without writing anything.
 void VerifyPackage(const std::u16string& package);
 
+struct ManifestOptions {
+  std::u16string installer;
+  std::string id;           // PUBLISHER.PRODUCT
+  std::string url;          // where the installer is downloaded from
+  std::string license;      // required by the schema; the installer holds none
+  std::string description;  // the same
+  std::u16string outputFolder;  // default: the current folder
+};
+
+// Writes the Windows package manager's manifests (schema 1.10.0) for an
+// installer of this tool into outputFolder: <id>.yaml (version),
+// <id>.locale.en-US.yaml (default locale), <id>.locale.zh-CN.yaml where the
+// product has a Chinese name of its own, and <id>.installer.yaml. Everything
+// but the options comes from the installer itself.
+void WriteManifests(const ManifestOptions& options);
+
 }  // namespace vo::stpack

@@ -63,6 +63,11 @@ const char kUsage[] =
     "      --level 0-9 (default 9) for zlib members. --compression chooses the\n"
     "      members' codec over product.ini's Compression: zlib (the default) or\n"
     "      best, which is zstd (level 19, 8 MiB window).\n"
+    "  stpack manifest SETUP.EXE --id PUBLISHER.PRODUCT --url URL --license NAME\n"
+    "                  --description TEXT [-o FOLDER]\n"
+    "      Writes the Windows package manager's manifests (schema 1.10.0) for the\n"
+    "      installer: version, locales (en-US, and zh-CN for a Chinese name) and\n"
+    "      installer, with its switches, exit codes, architecture and SHA-256.\n"
     "  stpack list PACKAGE|INSTALLER\n"
     "  stpack extract PACKAGE|INSTALLER FOLDER [--system-dir FOLDER]\n"
     "      \"$System$\" and \"$Third$\" members go to --system-dir, by default\n"
@@ -231,6 +236,22 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
     options.package.level = Number(line, u"--level", kDefaultLevel, 0, 9);
     options.compression = Compression(line);
     MakeInstaller(options);
+  } else if (command == u"manifest") {
+    CommandLine line = Parse(arguments, {u"-o", u"--output", u"--id", u"--url", u"--license", u"--description"});
+    ExpectPositional(line, 1);
+    ManifestOptions options;
+    options.installer = line.positional[0];
+    auto text = [&](const char16_t* name) {
+      auto it = line.options.find(name);
+      return it == line.options.end() ? std::string() : Utf16ToUtf8(it->second);
+    };
+    options.id = text(u"--id");
+    options.url = text(u"--url");
+    options.license = text(u"--license");
+    options.description = text(u"--description");
+    auto output = line.options.find(u"--output");
+    if (output != line.options.end()) options.outputFolder = output->second;
+    WriteManifests(options);
   } else if (command == u"init") {
     CommandLine line = Parse(arguments, {u"--publisher", u"--home-page"});
     ExpectPositional(line, 1);
