@@ -199,7 +199,7 @@ command_line_boxes() {
   (watch en help "$E2E_SETUP" "/?") &
   local watcher=$!
   check "$tag /?: usage box shown" spy_box 20000
-  check_match "$tag /?: usage text" '^Usage: DrawvaneSetup\.exe \[/S\] \[/LOG=<file>\] \[/D=<folder>\]' "$(box_text)"
+  check_match "$tag /?: usage text" '^Usage: DrawvaneSetup\.exe \[/S\] \[/ALLOWDOWNGRADE\] \[/LOG=<file>\] \[/D=<folder>\]' "$(box_text)"
   check_eq "$tag /?: caption" "Setup" "$(box_caption)"
   e2e_screenshot silent-usage-en
   key Return
