@@ -5,11 +5,23 @@
 
 namespace vo {
 
-bool JournalingFileSystem::Recorded(const std::u16string& path) const {
-  for (const Step& step : fSteps) {
-    if (step.path == path) return true;
-  }
-  return false;
+namespace {
+
+// Windows file names compare without regard to the case of ASCII letters.
+std::u16string PathKey(const std::u16string& path) {
+  std::u16string key = path;
+  for (char16_t& c : key)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+  return key;
+}
+
+}  // namespace
+
+bool JournalingFileSystem::Recorded(const std::u16string& path) const { return fRecorded.count(PathKey(path)) != 0; }
+
+void JournalingFileSystem::Record(Step step) {
+  fRecorded.insert(PathKey(step.path));
+  fSteps.push_back(std::move(step));
 }
 
 std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const std::u16string& path) {
@@ -17,7 +29,7 @@ std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const 
   // first record: the earlier version's copy is the one to restore.
   if (Recorded(path)) return fInner.CreateForWriting(path);
   if (!fInner.FileExists(path)) {
-    fSteps.push_back({path, {}});
+    Record({path, {}});
     return fInner.CreateForWriting(path);
   }
   std::u16string aside;
@@ -33,7 +45,7 @@ std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const 
     throw EPackageError(PackageErrorKind::Write,
                         "cannot set aside \"" + Utf16ToUtf8(path) + "\" before replacing it: " + why);
   }
-  fSteps.push_back({path, aside});
+  Record({path, aside});
   return fInner.CreateForWriting(path);
 }
 
@@ -74,6 +86,7 @@ RollbackReport JournalingFileSystem::Rollback() {
     if (fInner.RemoveEmptyFolder(*folder)) report.foldersRemoved.push_back(*folder);
   }
   fSteps.clear();
+  fRecorded.clear();
   fNewFolders.clear();
   return report;
 }
@@ -84,6 +97,7 @@ std::vector<std::u16string> JournalingFileSystem::Commit() {
     if (!step.setAside.empty() && !fInner.RemoveFile(step.setAside)) left.push_back(step.setAside);
   }
   fSteps.clear();
+  fRecorded.clear();
   fNewFolders.clear();
   return left;
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "package/PackageFileSystem.h"
@@ -48,8 +49,10 @@ class JournalingFileSystem final : public ForwardingFileSystem {
     std::u16string setAside;  // empty: the file is new
   };
   bool Recorded(const std::u16string& path) const;
+  void Record(Step step);
 
   std::vector<Step> fSteps;
+  std::unordered_set<std::u16string> fRecorded;  // the steps' paths, upper-cased: looked up once a file
   std::vector<std::u16string> fNewFolders;  // in the order they were made, parents first
 };
 

@@ -99,6 +99,33 @@ TEST(Journal, ATargetWrittenTwiceRestoresTheEarlierCopy) {
   EXPECT_EQ(files.Files(), (std::map<std::u16string, std::string>{{kDir + u"App.exe", "old"}}));
 }
 
+// A member named like a set-aside copy: undone last step first, the earlier
+// App.exe comes back, not the member. A folder under a set-aside name is
+// passed over, and stays.
+TEST(Journal, SetAsideNamesThatAreTakenAreUndoneInReverse) {
+  MemoryFileSystem files;
+  files.PutFile(kDir + u"App.exe", "old exe");
+  files.PutFile(kDir + u"Data.bin", "old data");
+  files.CreateFolders(kDir + u"Data.bin.1.stp-old\\");
+  files.PutFile(kDir + u"Data.bin.1.stp-old\\inside.txt", "a folder of that name");
+  const std::map<std::u16string, std::string> before = files.Files();
+  const std::vector<Member> members = {
+      {u"", u"App.exe", "new exe"},
+      {u"", u"App.exe.1.stp-old", "a member named like the copy"},
+      {u"", u"Data.bin", "new data"},
+      {u"", u"Big.dat", std::string(4000, 'x')},  // does not fit: the run fails here
+  };
+  files.PutFile(kPackage, WritePackage(members));
+  files.SetFreeSpace(200);
+  JournalingFileSystem journal(files);
+  ASSERT_TRUE(Extract(journal, kPackage, kDir).error.has_value());
+  EXPECT_TRUE(files.FileExists(kDir + u"Data.bin.2.stp-old")) << "the folder's name was taken for the copy";
+  const RollbackReport report = journal.Rollback();
+  files.RemoveFile(kPackage);
+  EXPECT_EQ(files.Files(), before);
+  EXPECT_TRUE(report.notRestored.empty() && report.notRemoved.empty());
+}
+
 TEST(Journal, RenameNeverReplaces) {
   MemoryFileSystem files;
   files.PutFile(u"C:\\a", "a");
