@@ -292,6 +292,8 @@ TEST(Make, EveryFlippedByteOutsideWhatSigningChangesIsRefused) {
       {"a signature that does not start where the installer ends", moved, false},
       {"one byte cut off the end", installer.substr(0, installer.size() - 1), false},
       {"a flipped byte in a signed installer", [&] { std::string s = Signed(installer, parts); s[700] ^= 1; return s; }(), false},
+      // The certificate must end where the file does.
+      {"a byte appended to a signed installer", Signed(installer, parts) + "x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Accepted(c.bytes), c.accepted) << c.name;
 }
