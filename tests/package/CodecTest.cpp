@@ -230,14 +230,20 @@ TEST(MemberZstdDecoder, DecodesThroughAnyBufferSizes) {
   for (auto [in, out] : buffers) {
     SCOPED_TRACE(std::to_string(in) + "/" + std::to_string(out));
     MemberZstdDecoder decoder(in, out);
-    for (int64_t rowSize : {int64_t(data.size()), int64_t(data.size()) - 1}) {
+    // The row's size as the frame gives it, one less, one more; and bytes
+    // after the frame's end, which are read and passed over.
+    const std::string withJunk = frame + "junk!";
+    for (int64_t rowSize : {int64_t(data.size()), int64_t(data.size()) - 1, int64_t(data.size()) + 1, int64_t(-1)}) {
+      const bool junk = rowSize == -1;
+      if (junk) rowSize = int64_t(data.size());
+      const std::string& packed = junk ? withJunk : frame;
       size_t at = 0;
       std::string produced;
       InflateResult result = decoder.Decode(
-          int64_t(frame.size()), rowSize,
+          int64_t(packed.size()), rowSize,
           [&](uint8_t* buffer, size_t count) {
-            ASSERT_LE(at + count, frame.size());
-            std::memcpy(buffer, frame.data() + at, count);
+            ASSERT_LE(at + count, packed.size());
+            std::memcpy(buffer, packed.data() + at, count);
             at += count;
           },
           [&](const uint8_t* bytes, size_t count) {
@@ -247,7 +253,11 @@ TEST(MemberZstdDecoder, DecodesThroughAnyBufferSizes) {
       if (rowSize == int64_t(data.size())) {
         EXPECT_EQ(result.outcome, InflateOutcome::Complete) << result.detail;
         EXPECT_EQ(produced, data);
-        EXPECT_EQ(at, frame.size());
+        EXPECT_EQ(at, packed.size());
+      } else if (rowSize > int64_t(data.size())) {
+        // Seen in the frame's header, or (through a buffer too small for the
+        // header) at the frame's end.
+        EXPECT_EQ(result.outcome, InflateOutcome::EndedEarly);
       } else {
         EXPECT_EQ(result.outcome, InflateOutcome::TooLong);
         EXPECT_LE(int64_t(produced.size()), rowSize);
