@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -176,6 +180,22 @@ TEST_F(Sha256Paths, AgreeOnLongRandomInputs) {
 TEST_F(Sha256Paths, TSHA256UsesTheExtensionsWhereTheCpuHasThem) {
   EXPECT_EQ(fExtensions, sha256::ChosenBlockFunction());
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Asked of the CPU here, not through the code under test: where CPUID
+// reports SHA, SSSE3 and SSE4.1, the extension path must be offered, so that
+// its tests above run instead of skipping.
+TEST(Sha256Dispatch, OffersTheExtensionsWhereCpuidReportsThem) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  const bool leaf1 = __get_cpuid(1, &a, &b, &c, &d);
+  const bool ssse3 = leaf1 && (c & (1u << 9)), sse41 = leaf1 && (c & (1u << 19));
+  unsigned b7 = 0;
+  const bool leaf7 = __get_cpuid_count(7, 0, &a, &b7, &c, &d);
+  const bool sha = leaf7 && (b7 & (1u << 29));
+  EXPECT_EQ(sha256::ExtensionBlockFunction() != nullptr, sha && ssse3 && sse41)
+      << "CPUID: SHA " << sha << ", SSSE3 " << ssse3 << ", SSE4.1 " << sse41;
+}
+#endif
 
 TEST(Sha256Dispatch, ChoosesThePortablePathWhereThereAreNoExtensions) {
   if (sha256::ExtensionBlockFunction()) GTEST_SKIP() << "this CPU has the SHA extensions";
