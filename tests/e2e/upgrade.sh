@@ -296,6 +296,29 @@ downgrade_question() {
 downgrade_question en "Version 1.2 of $NAME_EN is installed, which is newer than version 1.1"
 downgrade_question zh "已安装“$NAME_ZH”版本 1.2，比本安装程序中的版本 1.1 更新"
 check_eq "downgrade: the wizard left 1.2 in place" "$before" "$(tree_state "$other_unix")"
+# A product that refuses downgrades: not even /ALLOWDOWNGRADE, and the
+# wizard says so.
+(cd "$work" && "$stpack" make Ledger -o Ledger-1.1-refuse.exe --set Version=1.1 --set Downgrade=refuse \
+  "${made_with[@]}" >/dev/null 2>&1)
+rm -f "$E2E_TMP/refused.log"
+watch_run refused "$work/Ledger-1.1-refuse.exe" "/S /ALLOWDOWNGRADE /LOG=$(win_path "$E2E_TMP")\\refused.log /D=${OTHER_DIR%\\}"
+check_eq "downgrade refused: exit 7 even with /ALLOWDOWNGRADE" 7 "$(watched_exit refused)"
+log_has "downgrade refused: the log says the product refuses" refused "the product refuses to replace it"
+start_setup en "$work/Ledger-1.1-refuse.exe"
+check "downgrade refused, wizard: window appears" spy 20000
+press_next
+press_next
+check "downgrade refused, wizard: destination page" wait_for pnlStep3 shown 1
+press_next  # Install
+check "downgrade refused, wizard: a notice" spy_box 20000
+check_match "downgrade refused, wizard: it says it does not replace a newer version" \
+  "This installer does not replace a newer version" "$(box_text)"
+e2e_screenshot upgrade-en-downgrade-refused
+key Return
+key Escape
+check_eq "downgrade refused, wizard: closed" 0 "$(wait_exit)"
+e2e_restart_wine
+check_eq "downgrade refused: 1.2 in place" "$before" "$(tree_state "$other_unix")"
 silent downAllowed 1.1 "/ALLOWDOWNGRADE /D=${OTHER_DIR%\\}"
 check_eq "downgrade: /ALLOWDOWNGRADE installs 1.1" "0 1.1" "$(watched_exit downAllowed) $(display_version)"
 check "downgrade: 1.1's files" installed_as 1.1 data/Rates.dat "$other_unix"
