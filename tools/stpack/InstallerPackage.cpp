@@ -12,22 +12,6 @@
 namespace vo::stpack {
 namespace {
 
-// A package-code input file as the PE module's source, for the parser.
-class InputSource final : public pe::Source {
- public:
-  explicit InputSource(PackageInputFile& file) : fFile(file), fSize(uint64_t(file.Size())) {}
-  uint64_t Size() const override { return fSize; }
-  void ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    if (offset > fSize || count > fSize - offset) throw pe::PeError("a read past the end of the file");
-    fFile.Seek(int64_t(offset));
-    if (fFile.Read(buffer, count) != count) throw pe::PeError("the file ended early");
-  }
-
- private:
-  PackageInputFile& fFile;
-  uint64_t fSize;
-};
-
 // The platform file system in which one path opens as a window.
 class WindowedFileSystem final : public PackageFileSystem {
  public:

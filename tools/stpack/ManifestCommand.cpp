@@ -18,28 +18,13 @@
 #include "text/Unicode.h"
 #include "tools/stpack/Commands.h"
 #include "tools/stpack/Console.h"
+#include "tools/stpack/InstallerPackage.h"
 
 namespace vo::stpack {
 namespace {
 
 constexpr uint16_t kLanguageChinesePrc = 2052;  // the language the tool stamps the settings in
 constexpr char kSchemaVersion[] = "1.10.0";
-
-// A pe::Source over an open file.
-class FileSource final : public pe::Source {
- public:
-  explicit FileSource(PackageInputFile& file) : fFile(file), fSize(uint64_t(file.Size())) {}
-  uint64_t Size() const override { return fSize; }
-  void ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    if (offset > fSize || count > fSize - offset) throw pe::PeError("read past the end of the file");
-    fFile.Seek(int64_t(offset));
-    if (fFile.Read(buffer, count) != count) throw pe::PeError("the file ended early");
-  }
-
- private:
-  PackageInputFile& fFile;
-  uint64_t fSize;
-};
 
 // A YAML scalar in double quotes: safe for any text (Chinese, ":", "#",
 // leading spaces), with the escapes YAML defines.
@@ -94,7 +79,7 @@ InstallerFacts ReadInstallerFacts(PackageFileSystem& files, const std::u16string
   hash.Final(digest);
   facts.sha256 = Hex(digest, sizeof digest);
 
-  FileSource source(*file);
+  InputSource source(*file);
   try {
     const pe::PeImage image = pe::PeImage::Parse(source);
     const uint16_t machine = uint16_t(uint8_t(image.headers[image.peOffset + 4]) |
