@@ -1,13 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "settings/Language.h"
+#include "text/Unicode.h"
 
 namespace vo {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
 // True when text at position starts with prefix, ASCII letters in any case.
 bool StartsWithSwitch(const std::u16string& text, size_t position, const std::u16string& prefix) {

@@ -5,22 +5,11 @@
 
 namespace vo {
 
-namespace {
-
 // Windows file names compare without regard to the case of ASCII letters.
-std::u16string PathKey(const std::u16string& path) {
-  std::u16string key = path;
-  for (char16_t& c : key)
-    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
-  return key;
-}
-
-}  // namespace
-
-bool JournalingFileSystem::Recorded(const std::u16string& path) const { return fRecorded.count(PathKey(path)) != 0; }
+bool JournalingFileSystem::Recorded(const std::u16string& path) const { return fRecorded.count(AsciiUpper(path)) != 0; }
 
 void JournalingFileSystem::Record(Step step) {
-  fRecorded.insert(PathKey(step.path));
+  fRecorded.insert(AsciiUpper(step.path));
   fSteps.push_back(std::move(step));
 }
 

@@ -8,8 +8,6 @@ namespace {
 const char16_t kSystemToken[] = u"$System$";
 const char16_t kThirdToken[] = u"$Third$";
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
-
 bool MatchesIgnoringCase(const std::u16string& text, size_t at, const std::u16string& token) {
   if (text.size() - at < token.size()) return false;
   for (size_t k = 0; k < token.size(); ++k)

@@ -1,9 +1,8 @@
 #include "package/PackageExtractor.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -15,6 +14,7 @@
 #include "package/PackageCodec.h"
 #include "package/PackageError.h"
 #include "package/PackageReader.h"
+#include "text/Unicode.h"
 
 namespace vo {
 namespace {
@@ -149,10 +149,9 @@ class Extraction {
   static bool PathStartsWith(const std::u16string& path, const std::u16string& folder) {
     if (folder.empty() || path.size() < folder.size()) return false;
     for (size_t i = 0; i < folder.size(); ++i) {
-      char16_t a = path[i], b = folder[i];
+      char16_t a = AsciiUpper(path[i]), b = AsciiUpper(folder[i]);
       if (a == u'/') a = u'\\';
       if (b == u'/') b = u'\\';
-      if (a < 0x80 && b < 0x80 && std::tolower(a) == std::tolower(b)) continue;
       if (a != b) return false;
     }
     return folder.back() == u'\\' || folder.back() == u'/' || path[folder.size()] == u'\\' || path[folder.size()] == u'/';

@@ -78,6 +78,13 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text, size_t* badOffs
   return result;
 }
 
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+
+std::u16string AsciiUpper(std::u16string text) {
+  for (char16_t& c : text) c = AsciiUpper(c);
+  return text;
+}
+
 namespace {
 
 // Ranges of the Unicode East Asian Width property W and F (UAX #11), merged

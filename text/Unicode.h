@@ -19,6 +19,11 @@ std::string Utf16ToUtf8(const std::u16string& text);
 // offset.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text, size_t* badOffset = nullptr);
 
+// Upper case for the ASCII letters only: how Windows compares the file
+// names this system writes, and its switches and device names.
+char16_t AsciiUpper(char16_t c);
+std::u16string AsciiUpper(std::u16string text);
+
 // The columns UTF-8 text takes in a terminal: East Asian wide and fullwidth
 // characters (Chinese, Japanese, Korean, fullwidth forms) take two, combining
 // marks none, everything else one. Bytes that are not UTF-8 take one each.

@@ -17,8 +17,6 @@ namespace {
 
 const char kFormatVersion[] = "1";
 
-char16_t FoldCase(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
-
 bool IsForbiddenNameChar(char16_t c) {
   return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
 }
@@ -73,16 +71,12 @@ std::string LineValue(const std::u16string& value, const char* what) {
 
 }  // namespace
 
-std::u16string PathKey(const std::u16string& path) {
-  std::u16string key = path;
-  for (char16_t& c : key) c = FoldCase(c);
-  return key;
-}
+std::u16string PathKey(const std::u16string& path) { return AsciiUpper(path); }
 
 bool SamePath(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
