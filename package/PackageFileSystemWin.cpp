@@ -33,20 +33,14 @@ std::string SystemErrorText(DWORD error) {
   return result + "(error " + std::to_string(error) + ")";
 }
 
-// The path Windows resolves an open handle to ("\\?\C:\..."), or empty where
-// it cannot say (Windows XP has no GetFinalPathNameByHandleW).
+// The path Windows resolves path to ("\\?\C:\..."), or empty where it
+// cannot say.
 std::u16string FinalPath(const std::u16string& path) {
-  using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const auto finalPathOf = reinterpret_cast<FinalPathFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (!finalPathOf) return {};
   UniqueFile handle(::CreateFileW(WStr(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return {};
-  wchar_t buffer[1024];
-  const DWORD length = finalPathOf(handle.get(), buffer, 1024, 0);
-  if (length == 0 || length >= 1024) return {};
-  return U16(buffer, length);
+  const std::wstring final = FinalPathOf(handle.get());
+  return U16(final.c_str(), final.size());
 }
 
 class WinInputFile final : public PackageInputFile {
@@ -278,15 +272,7 @@ class WinFileSystem final : public PackageFileSystem {
     std::u16string relative;
     PinnedBase* base = BaseOf(path, relative);
     if (!base) return ::DeleteFileW(WStr(path)) != 0;
-    const size_t cut = relative.find_last_of(u'\\') + 1;  // npos + 1 is 0
-    try {
-      const HANDLE folder = PinnedFolder(*base, relative.substr(0, cut), false);
-      if (!folder) return false;
-      PinnedHandle file = OpenChildForDeletion(folder, relative.substr(cut));
-      return file && DeleteByHandle(file.handle.get());
-    } catch (const EPackageError&) {
-      return false;
-    }
+    return DeletePinned(*base, relative);
   }
 
   // RemoveDirectoryW removes empty folders only. Below a base, the folder's
@@ -305,15 +291,7 @@ class WinFileSystem final : public PackageFileSystem {
     const std::u16string key = relative + u'\\';
     for (auto it = base->folders.lower_bound(key); it != base->folders.end() && it->first.compare(0, key.size(), key) == 0;)
       it = base->folders.erase(it);
-    const size_t cut = relative.find_last_of(u'\\') + 1;
-    try {
-      const HANDLE parent = PinnedFolder(*base, relative.substr(0, cut), false);
-      if (!parent) return false;
-      PinnedHandle folder = OpenChildForDeletion(parent, relative.substr(cut));
-      return folder && DeleteByHandle(folder.handle.get());
-    } catch (const EPackageError&) {
-      return false;
-    }
+    return DeletePinned(*base, relative);
   }
 
   // Without MOVEFILE_REPLACE_EXISTING the move fails when to exists; without
@@ -391,6 +369,21 @@ class WinFileSystem final : public PackageFileSystem {
       start = end + 1;
     }
     return parent;
+  }
+
+  // Deletes base\relative (a file, or an empty folder) through its folder's
+  // handle, as itself; false when it is missing, a link Wine would follow, or
+  // refused.
+  bool DeletePinned(PinnedBase& base, const std::u16string& relative) {
+    const size_t cut = relative.find_last_of(u'\\') + 1;  // npos + 1 is 0
+    try {
+      const HANDLE folder = PinnedFolder(base, relative.substr(0, cut), false);
+      if (!folder) return false;
+      PinnedHandle object = OpenChildForDeletion(folder, relative.substr(cut));
+      return object && DeleteByHandle(object.handle.get());
+    } catch (const EPackageError&) {
+      return false;
+    }
   }
 
   // The name's earlier file is deleted by handle once it is known to be no

@@ -72,6 +72,10 @@ bool DeleteByHandle(HANDLE object);
 // existing name. False with GetLastError when refused.
 bool RenameByHandle(HANDLE file, HANDLE parent, const std::u16string& name);
 
+// "\\?\C:\T\Lang" for an open handle, as Windows (or Wine) resolves it now;
+// empty where the system cannot say (Windows XP has no such call).
+std::wstring FinalPathOf(HANDLE handle);
+
 // True when the object behind handle carries a reparse point (a junction, a
 // symbolic link, a mount point), or when its final path is not its folder's
 // final path followed by name (a Wine symbolic link, or a folder exchanged

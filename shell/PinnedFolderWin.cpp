@@ -82,8 +82,8 @@ PinnedHandle Checked(PinnedHandle opened, HANDLE parent, const std::u16string& n
   return opened;
 }
 
-// "\\?\C:\T\Lang" for an open handle, as Windows (or Wine) resolves it now;
-// empty where the system cannot say (Windows XP has no such call).
+}  // namespace
+
 std::wstring FinalPathOf(HANDLE handle) {
   using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
   static const auto finalPathOf =
@@ -98,7 +98,6 @@ std::wstring FinalPathOf(HANDLE handle) {
   }
 }
 
-}  // namespace
 
 PinnedHandle PinFolderByPath(const std::u16string& path, bool forDeletion) {
   std::u16string folder = path;

@@ -79,7 +79,7 @@ std::string ReadOpenFile(HANDLE file, const std::string& quoted) {
 
 // Deletes the object `name` in folder by handle, as itself: a Windows link
 // goes as the link. A link that Wine would follow is left alone.
-RemoveResult RemoveChild(HANDLE folder, const std::u16string& name, RemoveResult removed) {
+RemoveResult RemoveChild(HANDLE folder, const std::u16string& name) {
   PinnedHandle object = OpenChildForDeletion(folder, name);
   switch (object.outcome) {
     case PinOutcome::Opened: break;
@@ -91,7 +91,7 @@ RemoveResult RemoveChild(HANDLE folder, const std::u16string& name, RemoveResult
   const bool link = ::GetFileInformationByHandle(object.handle.get(), &info) &&
                     (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
   if (!DeleteByHandle(object.handle.get())) return RemoveResult::Failed;
-  return link ? RemoveResult::LinkRemoved : removed;
+  return link ? RemoveResult::LinkRemoved : RemoveResult::Removed;
 }
 
 }  // namespace
@@ -161,8 +161,7 @@ RemoveResult WindowsUninstallSystem::RemoveInstalledFile(const std::u16string& i
   RemoveResult fault = RemoveResult::Failed;
   const HANDLE folder = PinWay(fInstallFolder, installDir, relativePath, pinned, fault);
   if (!folder) return fault;
-  const RemoveResult result = RemoveChild(folder, relativePath.substr(relativePath.find_last_of(u'\\') + 1),
-                                          RemoveResult::Removed);
+  const RemoveResult result = RemoveChild(folder, relativePath.substr(relativePath.find_last_of(u'\\') + 1));
   // A file that is itself a link counts as removed: the link went, nothing
   // it leads to.
   return result == RemoveResult::LinkRemoved ? RemoveResult::Removed : result;
@@ -187,7 +186,7 @@ RemoveResult WindowsUninstallSystem::RemoveInstalledFolder(const std::u16string&
   RemoveResult fault = RemoveResult::Failed;
   const HANDLE parent = PinWay(fInstallFolder, installDir, relative, pinned, fault);
   if (!parent) return fault;
-  return RemoveChild(parent, relative.substr(relative.find_last_of(u'\\') + 1), RemoveResult::Removed);
+  return RemoveChild(parent, relative.substr(relative.find_last_of(u'\\') + 1));
 }
 
 // Needs administrator rights: the request goes to HKLM's
