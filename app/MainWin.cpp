@@ -165,24 +165,16 @@ int RunWizard(HINSTANCE instance, const SetupCommandLine& command) {
   return kExitCancelled;
 }
 
-// How long a silent run waits for another run of the product to end.
-constexpr uint32_t kSilentGuardWaitMilliseconds = 120000;
-
 // Takes the product's run guard: a silent run waits for it a bounded time;
 // the wizard's run asks Retry or Cancel while another run holds it.
-RunGuardState TakeRunGuard(const SetupCommandLine& command, HeldMutex& guard) {
+RunGuardState TakeProductRunGuard(const SetupCommandLine& command, HeldMutex& guard) {
   const std::u16string nameEn = LoadProductSetting(kSettingProductNameEn);
   const std::u16string nameZh = LoadProductSetting(kSettingProductNameZh);
-  const std::u16string name = RunGuardName(nameEn, nameZh);
-  if (command.silent) return AcquireRunGuard(name, kSilentGuardWaitMilliseconds, guard);
-  for (;;) {
-    const RunGuardState state = AcquireRunGuard(name, 500, guard);
-    if (state != RunGuardState::Busy) return state;
-    const std::u16string& shown = UiLanguage == kUiChinese && !nameZh.empty() ? nameZh : nameEn.empty() ? nameZh : nameEn;
+  const std::u16string& shown = UiLanguage == kUiChinese && !nameZh.empty() ? nameZh : nameEn.empty() ? nameZh : nameEn;
+  return TakeRunGuard(RunGuardName(nameEn, nameZh), command.silent, [&shown] {
     const MessageBoxText box = AnotherRunMessage(UiLanguage, shown);
-    if (::MessageBoxW(nullptr, WStr(box.text), WStr(box.caption), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
-      return state;
-  }
+    return ::MessageBoxW(nullptr, WStr(box.text), WStr(box.caption), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+  }, guard);
 }
 
 int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const SetupCommandLine& command) {
@@ -200,7 +192,7 @@ int RunInstaller(HINSTANCE instance, const std::u16string& commandLine, const Se
   // that two runs never write, roll back or rotate over each other.
   HeldMutex guard;
   std::optional<RunGuardState> guardState;
-  if (intact && command.Valid() && !command.help) guardState = TakeRunGuard(command, guard);
+  if (intact && command.Valid() && !command.help) guardState = TakeProductRunGuard(command, guard);
   if (guardState == RunGuardState::Busy) {
     // The running one owns the default log; only a /LOG= file is written.
     if (!command.logFile.empty()) {

@@ -7,6 +7,7 @@
 // lives in the Global namespace, so runs in other sessions see it too.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vo {
@@ -43,6 +44,16 @@ using HeldMutex = UniqueResource<HANDLE, HeldMutexTraits>;
 // Waits up to waitMilliseconds for the guard of name; Held puts it in held.
 // A guard its holder left without releasing (it crashed) counts as free.
 RunGuardState AcquireRunGuard(const std::u16string& name, uint32_t waitMilliseconds, HeldMutex& held);
+
+// How long a silent run waits for another run of the product to end.
+constexpr uint32_t kSilentRunGuardWaitMilliseconds = 120000;
+
+// The guard as the installer and the uninstaller take it: a silent run waits
+// up to kSilentRunGuardWaitMilliseconds; otherwise, while another run holds
+// it, askRetry is asked (a Retry/Cancel box) and true tries again. Busy when
+// the wait ran out or askRetry said no.
+RunGuardState TakeRunGuard(const std::u16string& name, bool silent, const std::function<bool()>& askRetry,
+                           HeldMutex& held);
 
 }  // namespace vo
 #endif

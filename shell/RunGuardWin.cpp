@@ -22,4 +22,13 @@ RunGuardState AcquireRunGuard(const std::u16string& name, uint32_t waitMilliseco
   }
 }
 
+RunGuardState TakeRunGuard(const std::u16string& name, bool silent, const std::function<bool()>& askRetry,
+                           HeldMutex& held) {
+  if (silent) return AcquireRunGuard(name, kSilentRunGuardWaitMilliseconds, held);
+  for (;;) {
+    const RunGuardState state = AcquireRunGuard(name, 500, held);
+    if (state != RunGuardState::Busy || !askRetry()) return state;
+  }
+}
+
 }  // namespace vo

@@ -34,9 +34,6 @@ std::vector<std::u16string> CommandArguments() {
   return arguments;
 }
 
-// How long a silent removal waits for another run of the product to end.
-constexpr uint32_t kSilentGuardWaitMilliseconds = 120000;
-
 class Uninstaller {
  public:
   Uninstaller(const UninstallCommand& command, int uiLanguage) : fCommand(command), fLanguage(uiLanguage) {}
@@ -71,17 +68,14 @@ class Uninstaller {
     // One run of the product at a time, installer or uninstaller, held to
     // the end of this one.
     HeldMutex guard;
-    const std::u16string guardName = RunGuardName(list.productNameEn, list.productNameZh);
-    for (;;) {
-      if (AcquireRunGuard(guardName, fCommand.silent ? kSilentGuardWaitMilliseconds : 500, guard) !=
-          RunGuardState::Busy)
-        break;
-      const std::u16string text = AnotherRunText(list.ProductName(fLanguage), fLanguage);
-      if (fCommand.silent) return Tell(text, MB_ICONEXCLAMATION, kUninstallBusy);
-      if (::MessageBoxW(nullptr, WStr(text), WStr(UninstallCaption(fLanguage)),
-                        MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDRETRY)
-        return kUninstallBusy;
-    }
+    const std::u16string busyText = AnotherRunText(list.ProductName(fLanguage), fLanguage);
+    const RunGuardState guardState =
+        TakeRunGuard(RunGuardName(list.productNameEn, list.productNameZh), fCommand.silent, [&] {
+          return ::MessageBoxW(nullptr, WStr(busyText), WStr(UninstallCaption(fLanguage)),
+                               MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDRETRY;
+        }, guard);
+    if (guardState == RunGuardState::Busy)
+      return fCommand.silent ? Tell(busyText, MB_ICONEXCLAMATION, kUninstallBusy) : int(kUninstallBusy);
 
     const std::u16string found = FoundRunningTitle(list, [](const std::u16string& windowClass, const std::u16string& title) {
       return ::FindWindowW(WStr(windowClass), WStr(title)) != nullptr;
