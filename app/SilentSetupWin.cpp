@@ -61,12 +61,11 @@ int RunSilentSetup(const SetupCommandLine& command) {
   if (!newer.empty()) {
     const bool allowed = settings.Downgrade == DowngradePolicy::Allow ||
                          (settings.Downgrade == DowngradePolicy::Ask && command.allowDowngrade);
-    log.Write("Version " + U8(newer) + " is installed, newer than " + U8(settings.ProductVersion) +
-              (allowed ? std::string(settings.Downgrade == DowngradePolicy::Allow ? "; the product allows replacing it"
-                                                                                  : "; /ALLOWDOWNGRADE allows replacing it")
-                       : std::string(settings.Downgrade == DowngradePolicy::Refuse
-                                         ? "; the product refuses to replace it. Nothing was written."
-                                         : "; /ALLOWDOWNGRADE would allow replacing it. Nothing was written.")));
+    const char* why = settings.Downgrade == DowngradePolicy::Allow  ? "; the product allows replacing it"
+                      : settings.Downgrade == DowngradePolicy::Refuse ? "; the product refuses to replace it. Nothing was written."
+                      : allowed ? "; /ALLOWDOWNGRADE allows replacing it"
+                                : "; /ALLOWDOWNGRADE would allow replacing it. Nothing was written.";
+    log.Write("Version " + U8(newer) + " is installed, newer than " + U8(settings.ProductVersion) + why);
     if (!allowed) return kExitNewerInstalled;
   }
 

@@ -51,6 +51,17 @@ DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text) {
   throw EProductSettingError(u"Setting 1018 (Downgrade) is \"" + text + u"\"; it must be ask, allow or refuse.");
 }
 
+const char* PlainNameFault(const std::u16string& name) {
+  if (name.empty()) return "is empty";
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F) return "holds a control character";
+  if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos) {
+    return "holds one of \\ / : * ? \" < > |, which Windows does not allow in names";
+  }
+  if (name.back() == u'.' || name.back() == u' ') return "ends in a dot or a space, which Windows drops from names";
+  return nullptr;
+}
+
 namespace {
 
 // A name the installer joins to a folder: the program's and the company
@@ -58,9 +69,7 @@ namespace {
 // Windows refuses could lead outside the folder (an installer made without
 // the tool's checks), so it is refused as invalid.
 void RefuseUnlessPlainName(const std::u16string& name, int id, const char16_t* settingName) {
-  bool plain = name != u"." && name != u".." && name.back() != u'.' && name.back() != u' ';
-  for (char16_t c : name) plain = plain && c >= 0x20 && std::u16string(u"\\/:*?\"<>|").find(c) == std::u16string::npos;
-  if (plain) return;
+  if (!PlainNameFault(name)) return;
   const std::string number = std::to_string(id);
   throw EProductSettingError(u"Setting " + std::u16string(number.begin(), number.end()) + u" (" + settingName +
                              u") is \"" + name + u"\"; it must be a name without a folder.");

@@ -85,6 +85,10 @@ ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage);
 // and anything else raise EProductSettingError.
 bool SettingToBoolean(const std::u16string& text);
 
+// Why name cannot be one file or folder name (empty, a control character,
+// one of \ / : * ? " < > |, a trailing dot or space), or null when it can.
+const char* PlainNameFault(const std::u16string& name);
+
 // Setting 1018: "ask" (also when empty), "allow" or "refuse", letter case
 // ignored; any other text raises EProductSettingError naming it.
 DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text);

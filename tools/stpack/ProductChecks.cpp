@@ -42,17 +42,6 @@ bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
-// Text that can be a file or folder name: why not, or nullptr.
-const char* NameFault(const std::u16string& name) {
-  if (name.empty()) return "is empty";
-  if (HasControl(name)) return "holds a control character";
-  if (name.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos) {
-    return "holds one of \\ / : * ? \" < > |, which Windows does not allow in names";
-  }
-  if (name.back() == u'.' || name.back() == u' ') return "ends in a dot or a space, which Windows drops from names";
-  return nullptr;
-}
-
 }  // namespace
 
 void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName, std::vector<std::string>& warnings) {
@@ -98,7 +87,7 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
   if (exeName.empty()) {
     throw ToolError(where(kSettingExeBaseName) + "is not set: add 'ExeName = <the product's main program without .exe>'");
   }
-  if (const char* fault = NameFault(exeName)) {
+  if (const char* fault = PlainNameFault(exeName)) {
     throw ToolError(where(kSettingExeBaseName) + "'" + U8(exeName) + "' " + fault + ": give the program's file name without .exe");
   }
   if (exeName.size() > 4 && SameIgnoringCase(exeName.substr(exeName.size() - 4), u".exe")) {
@@ -124,7 +113,7 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
   }
   for (int id : names) {
     const std::u16string name = file.Setting(id);
-    if (const char* fault = NameFault(name)) {
+    if (const char* fault = PlainNameFault(name)) {
       throw ToolError(where(id) + "'" + U8(name) + "' " + fault +
                       "; the shortcuts and the uninstall entry are named after it: choose another name");
     }
@@ -165,7 +154,7 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
       size_t end = company.find(u'\\', start);
       if (end == std::u16string::npos) end = company.size();
       const std::u16string part = company.substr(start, end - start);
-      const char* fault = part == u".." ? "names the parent folder" : NameFault(part);
+      const char* fault = part == u".." ? "names the parent folder" : PlainNameFault(part);
       if (fault) {
         throw ToolError(where(kSettingCompanyFolder) + "'" + U8(company) + "' has a folder '" + U8(part) + "' that " + fault +
                         ": give one folder name (or A\\B) under Program Files, or '.' for none");
