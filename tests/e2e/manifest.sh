@@ -22,9 +22,26 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 RELEASE=${RELEASE:-$E2E_ROOT/build/native-release}
 BUILD=${BUILD_DIR:-$E2E_ROOT/build/win32}
-SCHEMAS=${WINGET_SCHEMAS:-$E2E_ROOT/../shared/winget-schemas}
 E2E_WIZSPY=$BUILD/gui/wizspy.exe
-e2e_require "$RELEASE/tools/stpack" "$SCHEMAS/manifest.installer.1.10.0.json"
+e2e_require "$RELEASE/tools/stpack"
+
+# The published schemas are test data beside the project (../shared), not
+# in it: WINGET_SCHEMAS, else beside this checkout, else beside the
+# repository it was cloned from. Without them the schema checks skip and
+# every other check still runs.
+schemas_folder() {
+  local origin candidate
+  origin=$(git -C "$E2E_ROOT" config --get remote.origin.url 2>/dev/null)
+  for candidate in "${WINGET_SCHEMAS:-}" "$E2E_ROOT/../shared/winget-schemas" \
+    ${origin:+"$origin/../shared/winget-schemas"}; do
+    [ -n "$candidate" ] && [ -f "$candidate/manifest.installer.1.10.0.json" ] && { echo "$candidate"; return; }
+  done
+}
+SCHEMAS=$(schemas_folder)
+if [ -z "$SCHEMAS" ]; then
+  echo "SKIP the schema checks: no winget-schemas folder beside the project (set WINGET_SCHEMAS)"
+  e2e_skipped=$((e2e_skipped + 1))
+fi
 
 work=$(mktemp -d /tmp/corvenna-manifest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -49,7 +66,7 @@ check_manifests() {
 import hashlib, json, sys
 import jsonschema, pefile, yaml
 
-installer, folder, schemas = sys.argv[1:4]
+installer, folder, schemas = sys.argv[1], sys.argv[2], sys.argv[3]
 def load(name):
     with open(f"{folder}/Abacus.Tools.{name}", encoding="utf-8") as f:
         return yaml.safe_load(f)
@@ -57,13 +74,14 @@ def schema(kind):
     with open(f"{schemas}/manifest.{kind}.1.10.0.json", encoding="utf-8") as f:
         return json.load(f)
 version, en, zh, inst = load("yaml"), load("locale.en-US.yaml"), load("locale.zh-CN.yaml"), load("installer.yaml")
-for doc, kind in ((version, "version"), (en, "defaultLocale"), (inst, "installer")):
-    jsonschema.validate(doc, schema(kind))
-    print("valid", kind)
-# The zh-CN locale has no schema of its own here: the default locale's, with
-# its type, checks every field.
-jsonschema.validate(dict(zh, ManifestType="defaultLocale"), schema("defaultLocale"))
-print("valid locale")
+if schemas:
+    for doc, kind in ((version, "version"), (en, "defaultLocale"), (inst, "installer")):
+        jsonschema.validate(doc, schema(kind))
+        print("valid", kind)
+    # The zh-CN locale has no schema of its own here: the default locale's,
+    # with its type, checks every field.
+    jsonschema.validate(dict(zh, ManifestType="defaultLocale"), schema("defaultLocale"))
+    print("valid locale")
 
 pe = pefile.PE(installer)
 strings = {}
@@ -111,7 +129,7 @@ for codec in zlib best; do
   check "$tag: manifest writes four files" test "$(ls "m-$codec" | wc -l)" = 4
   report=$(check_manifests "$work/Abacus-$codec.exe" "$work/m-$codec" 2>&1)
   e2e_log "$report"
-  check_eq "$tag: valid against the four schemas" 4 "$(grep -c '^valid' <<<"$report")"
+  [ -z "$SCHEMAS" ] || check_eq "$tag: valid against the four schemas" 4 "$(grep -c '^valid' <<<"$report")"
   check_eq "$tag: every value matches the installer" 0 "$(grep -vc -e '^valid' -e ' ok$' <<<"$report")"
 done
 check_eq "the version came from --set" 'PackageVersion: "2.5.1"' "$(grep PackageVersion m-zlib/Abacus.Tools.yaml)"
