@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include "datatable/TextConvert.h"
 #include "package/PackageError.h"
 #include "package/PackageFileSystem.h"
+#include "package/PackageFileSystemNative.h"
 
 namespace vo {
 namespace {
@@ -118,7 +120,8 @@ class NativeOutputFile final : public PackageOutputFile {
 
 class NativeFileSystem final : public PackageFileSystem {
  public:
-  explicit NativeFileSystem(std::u16string systemFolder) : fSystemFolder(std::move(systemFolder)) {}
+  NativeFileSystem(std::u16string systemFolder, std::function<void(const std::string&)> beforeCreate)
+      : fSystemFolder(std::move(systemFolder)), fBeforeCreate(std::move(beforeCreate)) {}
 
   bool FolderExists(const std::u16string& path) override {
     struct stat st;
@@ -155,6 +158,9 @@ class NativeFileSystem final : public PackageFileSystem {
     if (::unlink(native.c_str()) != 0 && errno != ENOENT) {
       throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + Reason(errno));
     }
+    if (fBeforeCreate) fBeforeCreate(native);
+    // Anything made under the name since the unlink (a link, a hard link to
+    // another file) makes the open fail instead of being written through.
     int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + Reason(errno));
     FileDescriptor owner(fd);
@@ -203,12 +209,18 @@ class NativeFileSystem final : public PackageFileSystem {
 
  private:
   std::u16string fSystemFolder;
+  std::function<void(const std::string&)> fBeforeCreate;
 };
 
 }  // namespace
 
 std::unique_ptr<PackageFileSystem> CreatePlatformFileSystem(const std::u16string& systemFolder) {
-  return std::make_unique<NativeFileSystem>(systemFolder);
+  return std::make_unique<NativeFileSystem>(systemFolder, nullptr);
+}
+
+std::unique_ptr<PackageFileSystem> CreateNativeFileSystemWithCreateHook(
+    std::function<void(const std::string& nativePath)> beforeCreate) {
+  return std::make_unique<NativeFileSystem>(std::u16string(), std::move(beforeCreate));
 }
 
 }  // namespace vo

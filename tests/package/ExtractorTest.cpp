@@ -6,7 +6,10 @@
 
 #include <zlib.h>
 
+#include <functional>
+
 #include "PackageTestSupport.h"
+#include "package/PackageFileSystemNative.h"
 
 namespace vo::test {
 namespace {
@@ -346,6 +349,39 @@ TEST_F(ExtractorTest, LinksInTheFolderAreReplacedOrRefusedNeverWrittenThrough) {
   Outcome laterOutcome = Run(WritePackage({{u"", u"b.txt", "b"}, {u"Lang\\Deep\\", u"en.ini", "en"}}));
   EXPECT_NE(laterOutcome.message.find("is a link to another place"), std::string::npos) << laterOutcome.message;
   EXPECT_FALSE(fs::exists(box.Path("outside/Lang/Deep"))) << "a folder was made through the link";
+#endif
+}
+
+// Another process may plant a link under a member's name after the earlier
+// file is removed and before the new one is made: the open fails rather than
+// write through it, for a link to a file and a hard link to one alike.
+TEST_F(ExtractorTest, ANameTakenBetweenRemovalAndCreationIsNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX file system's window";
+#else
+  fs::create_directories(box.Path("outside"));
+  fs::create_directories(box.Path("inst"));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& nativePath)> plant;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [&](const std::string& at) { fs::create_symlink(box.Path("outside/victim.txt"), at); }},
+      {"a hard link", [&](const std::string& at) { fs::create_hard_link(box.Path("outside/victim.txt"), at); }},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(box.Path("outside/victim.txt"), "victim");
+    WriteBytes(box.Path("inst/a.txt"), "earlier");
+    std::unique_ptr<PackageFileSystem> files = CreateNativeFileSystemWithCreateHook(c.plant);
+    try {
+      files->CreateForWriting(installDir + u"a.txt")->Write("alpha", 5);
+      ADD_FAILURE() << c.name << ": created through it";
+    } catch (const EPackageError& e) {
+      EXPECT_EQ(e.Kind(), PackageErrorKind::Create) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(box.Path("outside/victim.txt")), "victim") << c.name;
+    fs::remove(box.Path("inst/a.txt"));
+  }
 #endif
 }
 

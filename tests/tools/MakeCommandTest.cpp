@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,9 +25,11 @@
 #include "pe/PeResources.h"
 #include "pe/ResourceBuilders.h"
 #include "pe/ResourceStamper.h"
+#include "settings/Language.h"
 #include "text/Unicode.h"
 #include "tools/stpack/Console.h"
 #include "tools/stpack/DefaultResources.h"
+#include "tools/stpack/ProductFolder.h"
 
 namespace vo::test {
 namespace {
@@ -285,6 +288,24 @@ TEST(Make, EveryFlippedByteOutsideWhatSigningChangesIsRefused) {
   };
   std::string moved = Signed(installer, parts);
   pe::test::Put32(moved, size_t(parts.certificateEntry.offset), uint32_t(installer.size() + 16));
+  // The size as made lives in the digest, which the hash outside the package
+  // leaves out: cut to inside the package, with the digest's hash made anew
+  // over what is left and a "certificate" claiming the rest of the file, it
+  // would leave everything after that point unchecked (here a flipped last
+  // byte, after the package).
+  std::string cut = installer;
+  const uint64_t cutSize = (parts.package.offset + 8) / 8 * 8;
+  ASSERT_LT(parts.package.End(), installer.size());
+  for (int i = 0; i < 8; ++i) cut[size_t(parts.digest.offset) + 8 + i] = char(cutSize >> (8 * i));
+  pe::test::Put32(cut, size_t(parts.certificateEntry.offset), uint32_t(cutSize));
+  pe::test::Put32(cut, size_t(parts.certificateEntry.offset) + 4, uint32_t(cut.size() - cutSize));
+  cut.back() ^= 1;
+  {
+    OutsidePackageHash rehash(parts.Excluded());
+    rehash.Add(0, cut.data(), size_t(cutSize));
+    const Sha256Digest digest = rehash.Final();
+    std::copy(digest.begin(), digest.end(), cut.begin() + std::ptrdiff_t(parts.digest.offset + 16));
+  }
   const Case cases[] = {
       {"signed", Signed(installer, parts), true},
       {"signed after padding", Signed(installer + std::string(3, '\0'), parts), false},  // 3 bytes more than made
@@ -294,8 +315,44 @@ TEST(Make, EveryFlippedByteOutsideWhatSigningChangesIsRefused) {
       {"a flipped byte in a signed installer", [&] { std::string s = Signed(installer, parts); s[700] ^= 1; return s; }(), false},
       // The certificate must end where the file does.
       {"a byte appended to a signed installer", Signed(installer, parts) + "x", false},
+      {"the size as made cut inside the package, a certificate over the rest", cut, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Accepted(c.bytes), c.accepted) << c.name;
+}
+
+// A damaged installer is refused before anything is read out of bounds, and
+// the message says what is wrong with it.
+TEST(Make, DamagedHeadersAreNamed) {
+  MakeWorkspace w;
+  ASSERT_EQ(w.Make(), 0) << Console().err;
+  const std::string installer = w.Output();
+  pe::MemorySource file(installer);
+  const pe::PeImage image = pe::PeImage::Parse(file);
+  const pe::DataDirectory resources = image.Directory(2);
+  const uint64_t root = *image.FileOffsetOf(resources.rva, resources.size);
+  ASSERT_GT(uint8_t(installer[size_t(root) + 19]) & 0x80, 0) << "the first root entry is a named type";
+
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"one byte short", [](std::string& b) { b.pop_back(); }, "(an incomplete download?)"},
+      {"the DOS header points past the end",
+       [](std::string& b) { pe::test::Put32(b, 0x3C, uint32_t(b.size() + 64)); }, "runs past its end"},
+      {"a resource name past its directory",
+       [&](std::string& b) { pe::test::Put32(b, size_t(root) + 16, 0x80000000u | (resources.size + 4)); },
+       "its resource directory points past its end"},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = installer;
+    c.damage(damaged);
+    pe::MemorySource source(damaged);
+    const InstallerCheck check = CheckInstallerOutsidePackage(source);
+    EXPECT_FALSE(check.intact) << c.name;
+    EXPECT_NE(check.detail.find(c.detail), std::string::npos) << c.name << ": " << check.detail;
+  }
 }
 
 // An installer whose digest resource is not the one the tool writes, or that
@@ -616,17 +673,55 @@ TEST(Make, StartsFromInit) {
   WriteBytes(box.Path("tool/SetupStub.exe"), SyntheticProgram());
   WriteBytes(box.Path("tool/Uninst.exe"), CorvennaUninstaller());
   Console().executableFolder = box.Folder("tool");
+  WriteBytes(box.Path("Widget/license-zh.txt"), "our own terms");  // a text the publisher already has
   ASSERT_EQ(stpack::Run({u"init", Api(box.Path("Widget"))}), 0) << Console().err;
   WriteBytes(box.Path("Widget/payload/Widget.exe"), "MZ");
   ASSERT_EQ(stpack::Run({u"make", Api(box.Path("Widget")), u"-o", Api(box.Path("WidgetSetup.exe"))}), 0) << Console().err;
   Resources r(Read(box.Path("WidgetSetup.exe")));
   EXPECT_EQ(r.String(1010), u"Widget");
   EXPECT_EQ(r.String(1004), u"Widget");
+  // The licence texts are the publisher's: init starts the missing one with
+  // the built-in agreement for this product, and keeps the one it found.
+  EXPECT_EQ(r.Bytes(pe::kTypeRcData, u"License2"), stpack::StarterLicenseText(kUiEnglish, "Widget"));
+  EXPECT_NE(r.Bytes(pe::kTypeRcData, u"License2").find("before using Widget."), std::string::npos);
+  EXPECT_EQ(r.Bytes(pe::kTypeRcData, u"License0"), "our own terms");
+  EXPECT_EQ(Console().err.find("licence agreement"), std::string::npos) << Console().err;
   // Left at Corvenna's publisher, company folder and home pages, it says so.
   EXPECT_NE(Console().err.find("CompanyFolder (1013), PublisherEn (1014), PublisherZh (1015), HomePageEn (1016), "
                                "HomePageZh (1017) not set"),
             std::string::npos)
       << Console().err;
+}
+
+// A product that shows the built-in agreement is told so, and what it
+// shows; Corvenna's own products are not.
+TEST(Make, WarnsOfTheBuiltInLicenceAgreement) {
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string ini;
+    const char* warning;  // null: none about the agreement
+  };
+  const Case cases[] = {
+      {"freeware", kProductIni, "neither LicenseEn nor LicenseZh is set, so the wizard shows the built-in freeware"},
+      {"shareware", replaced(kProductIni, "Freeware = -1", "Freeware = 0"), "the built-in shareware licence agreement"},
+      {"Corvenna's own", replaced(kProductIni, "ProductNameEn = Acme Tool", "ProductNameEn = Corvenna Tool"), nullptr},
+      {"both texts its own", std::string(kProductIni) + "LicenseEn = en.txt\nLicenseZh = zh.txt\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    MakeWorkspace w;
+    WriteBytes(w.box.Path("Acme/en.txt"), "Terms");
+    WriteBytes(w.box.Path("Acme/zh.txt"), "Terms");
+    WriteBytes(w.box.Path("Acme/product.ini"), c.ini);
+    ASSERT_EQ(w.Make(), 0) << c.name << ": " << Console().err;
+    if (c.warning) {
+      EXPECT_NE(Console().err.find(c.warning), std::string::npos) << c.name << ": " << Console().err;
+    } else {
+      EXPECT_EQ(Console().err.find("licence agreement"), std::string::npos) << c.name << ": " << Console().err;
+    }
+  }
 }
 
 // init --publisher writes the publisher's own lines, and make then warns of
