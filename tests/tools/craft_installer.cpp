@@ -25,6 +25,7 @@
 #include "pe/PeImage.h"
 #include "text/Unicode.h"
 #include "tools/stpack/InstallerStamp.h"
+#include "settings/Language.h"
 #include "tools/stpack/ProductFolder.h"
 
 namespace vo::test {
@@ -40,6 +41,8 @@ void Craft(const fs::path& stubPath, const fs::path& out, const std::vector<Memb
   fs::remove_all(productFolder);
   fs::create_directories(productFolder / "payload");
   WriteBytes(productFolder / "product.ini", stpack::ProductSettingsTemplate("Hostile"));
+  WriteBytes(productFolder / "license-en.txt", stpack::StarterLicenseText(kUiEnglish, "Hostile"));
+  WriteBytes(productFolder / "license-zh.txt", stpack::StarterLicenseText(kUiChinese, "Hostile"));
   const std::string package = CraftPackage(members);
   WriteBytes(packagePath, package);
   std::unique_ptr<TSuiteHash> sha256 = CreateHashByIndex(kSha256Index);

@@ -576,22 +576,36 @@ void InitProductFolder(const std::u16string& folder, const std::u16string& publi
 
   files->CreateFolders(root + u"/payload/");
   if (!files->FolderExists(root + u"/payload/")) throw ToolError(U8(root) + ": cannot create the folder payload/ there");
-  const std::string text = ProductSettingsTemplate(U8(name), U8(publisher), U8(homePage));
-  const std::u16string partial = ini + u".partial";
-  const PartialFileGuard partialGuard(partial);
-  try {
-    {
-      std::unique_ptr<PackageOutputFile> out = files->CreateForWriting(partial);
-      out->Write(text.data(), text.size());
+  // The licence texts first: product.ini names them, and a folder with
+  // product.ini counts as started.
+  const struct {
+    const char16_t* file;
+    std::string text;
+  } starters[] = {
+      {u"/license-en.txt", StarterLicenseText(kUiEnglish, U8(name), U8(publisher))},
+      {u"/license-zh.txt", StarterLicenseText(kUiChinese, U8(name), U8(publisher))},
+      {u"/product.ini", ProductSettingsTemplate(U8(name), U8(publisher), U8(homePage))},
+  };
+  for (const auto& starter : starters) {
+    const std::u16string path = root + starter.file;
+    if (starter.file != std::u16string(u"/product.ini") && files->FileExists(path)) continue;  // the publisher's own
+    const std::u16string partial = path + u".partial";
+    const PartialFileGuard partialGuard(partial);
+    try {
+      {
+        std::unique_ptr<PackageOutputFile> out = files->CreateForWriting(partial);
+        out->Write(starter.text.data(), starter.text.size());
+      }
+      files->MoveReplacing(partial, path);
+    } catch (...) {
+      files->RemoveFile(partial);
+      throw;
     }
-    files->MoveReplacing(partial, ini);
-  } catch (...) {
-    files->RemoveFile(partial);
-    throw;
   }
   PrintOut("Started a product folder in " + U8(root) + ":\n"
            "  1. put the product's files into " + U8(root) + "/payload/ (the program as " + U8(name) + ".exe),\n"
-           "  2. check the settings in " + U8(ini) + ",\n"
+           "  2. check the settings in " + U8(ini) + " and write your licence agreement into\n"
+           "     license-en.txt and license-zh.txt (they hold the built-in one),\n"
            "  3. run `stpack make " + QuoteForShell(U8(root)) + "`.\n");
 }
 

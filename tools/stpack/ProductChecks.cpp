@@ -168,6 +168,16 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
       warnings.push_back(where(id) + "'" + U8(page) + "' does not start with http:// or https://");
     }
   }
+  // The built-in agreement is Corvenna's own; another product shows it only
+  // when its publisher says so, knowing what it grants.
+  if (file.licenseFiles.empty() && file.Setting(kSettingProductNameEn).rfind(u"Corvenna ", 0) != 0) {
+    const bool freeware = SettingToBoolean(file.Setting(kSettingIsFreeware));
+    warnings.push_back(fileName + ": neither LicenseEn nor LicenseZh is set, so the wizard shows the built-in " +
+                       (freeware ? "freeware" : "shareware") +
+                       " licence agreement (its English and Chinese wordings grant different rights): write your "
+                       "own agreement into license-en.txt and license-zh.txt and name them with 'LicenseEn = "
+                       "license-en.txt' and 'LicenseZh = license-zh.txt' (`stpack init` starts both files)");
+  }
   if (file.licenseFiles.size() == 1) {
     const bool english = file.licenseFiles.count(kUiEnglish) != 0;
     warnings.push_back(fileName + ": only " + (english ? "LicenseEn" : "LicenseZh") + " is set; the " +

@@ -13,6 +13,7 @@
 #include "tools/stpack/PictureChecks.h"
 #include "tools/stpack/ProductChecks.h"
 #include "tools/stpack/ShellQuote.h"
+#include "wizard/WizardTexts.h"
 
 namespace vo::stpack {
 namespace {
@@ -206,7 +207,8 @@ std::string ProductSettingsTemplate(const std::string& name, const std::string& 
          "ProductNameEn = " + name + "\n"
          "ProductNameZh = " + name + "\n"
          "\n"
-         "# The built-in licence agreement in its freeware (-1) or shareware (0) wording.\n"
+         "# The built-in licence agreement in its freeware (-1) or shareware (0)\n"
+         "# wording, shown where no licence file below is set.\n"
          "Freeware = -1\n"
          "\n"
          "# How the installer and the uninstaller see that the product is running: the\n"
@@ -220,16 +222,28 @@ std::string ProductSettingsTemplate(const std::string& name, const std::string& 
          "RequiredSpace =\n"
          "\n"
          "# Optional. The folder under Program Files (\".\" for none), the publisher and\n"
-         "# home page in the list of installed programs, and your own licence texts\n"
-         "# (UTF-8 files in this folder) in place of the built-in agreement.\n"
+         "# home page in the list of installed programs.\n"
          + PublisherLines(publisher, homePage) +
-         "# LicenseEn = license-en.txt\n"
-         "# LicenseZh = license-zh.txt\n"
+         "\n"
+         "# The licence agreement of the wizard's second page, UTF-8 files in this\n"
+         "# folder. init starts them with the built-in freeware wording: write your\n"
+         "# own, or drop both lines to show the built-in agreement Freeware chooses.\n"
+         "LicenseEn = license-en.txt\n"
+         "LicenseZh = license-zh.txt\n"
          "\n"
          "# Pictures (optional, stpack has defaults): ImageLeft0.jpg and ImageLeft2.jpg\n"
          "# (160 x 308 JPEG banners of the Chinese and English wizard), ImageIcon.bmp\n"
          "# (32 x 32, 24 bits; its bottom-left colour shows transparent), AppIcon.ico\n"
          "# (with a 32 x 32 image).\n";
+}
+
+std::string StarterLicenseText(int uiLanguage, const std::string& name, const std::string& publisher) {
+  std::string text;
+  for (const std::u16string& line :
+       LicenseAgreementLines(uiLanguage, Utf8ToUtf16(name).value_or(u""), true, Utf8ToUtf16(publisher).value_or(u""))) {
+    text += Utf16ToUtf8(line) + "\n";
+  }
+  return text;
 }
 
 ProductSettingsFile ReadProductSettingsFile(PackageFileSystem& files, const std::u16string& path) {

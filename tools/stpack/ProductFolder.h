@@ -55,6 +55,11 @@ ProductFolder ReadProductFolder(PackageFileSystem& files, const std::u16string& 
 std::string ProductSettingsTemplate(const std::string& name, const std::string& publisher = {},
                                     const std::string& homePage = {});
 
+// The licence text `stpack init` starts a product with: the built-in agreement
+// in its freeware wording, for the product and publisher given, one line of
+// the wizard's a line.
+std::string StarterLicenseText(int uiLanguage, const std::string& name, const std::string& publisher = {});
+
 // Reads and parses the file at path. Raises ToolError, also for a missing
 // file ("<path>: product settings file not found"), a file too large to be
 // settings, and every error the parser names.
