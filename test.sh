@@ -99,6 +99,11 @@ fi
 if [ -n "$tree" ]; then
   if "$wine_loader" wineboot -i >"$logs/wineboot.log" 2>&1; then
     wineserver -w
+    # A folder with a link in it for the tests of what is done through links:
+    # Wine makes no junctions, so the link is a Unix one made here.
+    mkdir -p "$WINEPREFIX/drive_c/linked-folder-fixture/outside"
+    ln -sfn outside "$WINEPREFIX/drive_c/linked-folder-fixture/Lang"
+    export CORVENNA_TEST_LINKED_FOLDER='C:\linked-folder-fixture'
     for t in "$tree"/tests/*_tests.exe; do
       [ -f "$t" ] && run_gtest "$label $(basename "$t" .exe)" "$wine_loader" "$t"
     done

@@ -23,7 +23,9 @@
 #   - 1.1 over 1.2: a silent run exits with 7 and changes nothing; the
 #     wizard in English and in Chinese names both versions and asks, No
 #     changes nothing; /ALLOWDOWNGRADE installs 1.1;
-#   - Uninst.exe /S: no folder, company folder, shortcut or entry left.
+#   - Uninst.exe /S: no folder, company folder, shortcut or entry left;
+#   - then a desktop shortcut of the product's name into a folder whose
+#     list is another product's: 1.2 installs elsewhere, that folder stays.
 # Screenshots go to build/screenshots/upgrade-*.png.
 #
 # Usage: tests/e2e/upgrade.sh   (after test.sh or run.sh built the trees;
@@ -164,6 +166,7 @@ check "1.0: the data file to be dropped is installed" installed_as 1.0 data/Old.
 check_eq "1.0: desktop shortcut" "${DEFAULT_DIR}Ledger.exe $DEFAULT_DIR " "$(link_target "$(desktop_link "$NAME_EN")")"
 check_eq "1.0: Quick Launch shortcut" "${DEFAULT_DIR}Ledger.exe $DEFAULT_DIR " \
   "$(link_target "$(quick_launch_link "$NAME_EN")")"
+cp "$(desktop_link "$NAME_EN")" "$work/desktop-1.0.lnk"
 rm -f "$(desktop_link "$NAME_EN")" "$(quick_launch_link "$NAME_EN")"
 printf 'my own notes' >"$default_unix/data/Notes.txt"
 
@@ -319,10 +322,20 @@ key Escape
 check_eq "downgrade refused, wizard: closed" 0 "$(wait_exit)"
 e2e_restart_wine
 check_eq "downgrade refused: 1.2 in place" "$before" "$(tree_state "$other_unix")"
+# The list in the folder may name more entries than the product's own (the
+# other language's name); one whose uninstaller lies elsewhere belongs to
+# another installation and stays.
+printf 'UninstallKey.7=Ledger Here\r\nUninstallKey.8=Ledger Elsewhere\r\n' >>"$other_unix/Uninst.lst"
+wine reg add "$UNINSTALL_KEY\\Ledger Here" /v UninstallString /d "\"${OTHER_DIR}Uninst.exe\"" /f >/dev/null 2>&1
+wine reg add "$UNINSTALL_KEY\\Ledger Elsewhere" /v UninstallString /d '"C:\Ledger Elsewhere\Uninst.exe"' /f \
+  >/dev/null 2>&1
+check "downgrade: the two extra entries are there" entry_key_exists "Ledger Elsewhere"
 silent downAllowed 1.1 "/ALLOWDOWNGRADE /D=${OTHER_DIR%\\}"
 check_eq "downgrade: /ALLOWDOWNGRADE installs 1.1" "0 1.1" "$(watched_exit downAllowed) $(display_version)"
 check "downgrade: 1.1's files" installed_as 1.1 data/Rates.dat "$other_unix"
 check "downgrade: 1.2's extra file is gone" test ! -e "$other_unix/data/Extra.dat"
+check "downgrade: the earlier list's entry into this folder is removed" not entry_key_exists "Ledger Here"
+check "downgrade: the earlier list's entry into another folder stays" entry_key_exists "Ledger Elsewhere"
 
 echo "== Uninst.exe /S"
 wine "${OTHER_DIR}Uninst.exe" /S >/dev/null 2>&1
@@ -336,6 +349,22 @@ check "uninstall: the Quick Launch shortcut is gone" test ! -e "$(quick_launch_l
 check "uninstall: the Start menu shortcut is gone" test ! -e "$start_menu_link"
 check "uninstall: the Start menu company folder is gone" test ! -e "$start_menu_folder"
 check_eq "uninstall: no uninstall entry" 0 "$(entry_count)"
+
+echo "== a shortcut of the same name into another product's folder"
+# 1.0's desktop shortcut is back, but its folder now holds another product's
+# installation: found, and left alone.
+mkdir -p "$default_unix"
+printf 'MZ another product\r\n' >"$default_unix/Ledger.exe"
+printf 'MZ its uninstaller\r\n' >"$default_unix/Uninst.exe"
+printf 'Format=1\r\nProductName.2=Ledger Pro\r\nFile=Ledger.exe\r\nFile=Uninst.exe\r\nFile=Uninst.lst\r\n' \
+  >"$default_unix/Uninst.lst"
+cp "$work/desktop-1.0.lnk" "$(desktop_link "$NAME_EN")"
+before=$(tree_state "$default_unix")
+silent beside 1.2 "/D=${OTHER_DIR%\\}"
+check_eq "other product: 1.2 installs" 0 "$(watched_exit beside)"
+log_has "other product: found through the shortcut" beside "Earlier installation: ${DEFAULT_DIR%\\}"
+log_has "other product: the log says whose list it is" beside "is another product's; that folder stays as it is"
+check_eq "other product: its folder is untouched" "$before" "$(tree_state "$default_unix")"
 
 e2e_log "screenshots: $E2E_SCREENSHOTS/upgrade-*.png"
 e2e_summary

@@ -215,7 +215,9 @@ TEST(PackageCodec, DamagedZstdMembersFailAndLeaveTheTargetEmpty) {
     const auto second = ReadBytes(box.Path("inst/second.txt"));
     EXPECT_TRUE(!second || second->empty());
     EXPECT_FALSE(ReadBytes(box.Path("inst/third.txt")));
-    if (c.refusedBeforeWriting) EXPECT_EQ(files.writeSizes, std::vector<size_t>{4});  // first.txt's bytes only
+    if (c.refusedBeforeWriting) {
+      EXPECT_EQ(files.writeSizes, std::vector<size_t>{4});  // first.txt's bytes only
+    }
   }
 }
 

@@ -3,7 +3,10 @@
 // a private registry tree, temporary folders and small files.
 
 #include <windows.h>
+#include <winioctl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,5 +194,47 @@ class TempFolder {
  private:
   std::u16string fPath;
 };
+
+// Makes link (an empty folder) a junction to target. False where the file
+// system refuses (Wine makes no junctions).
+inline bool MakeJunction(const std::u16string& link, const std::u16string& target) {
+  UniqueFile folder(::CreateFileW(WStr(link), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!folder) return false;
+  // A mount point's reparse data: the NT path, then an empty print name.
+  const std::u16string substitute = u"\\??\\" + target;
+  const size_t pathBytes = (substitute.size() + 2) * 2;
+  std::vector<uint8_t> data(16 + pathBytes, 0);
+  auto put16 = [&data](size_t at, size_t value) {
+    data[at] = uint8_t(value);
+    data[at + 1] = uint8_t(value >> 8);
+  };
+  const uint32_t tag = IO_REPARSE_TAG_MOUNT_POINT;
+  for (int i = 0; i < 4; ++i) data[i] = uint8_t(tag >> (8 * i));
+  put16(4, 8 + pathBytes);                  // ReparseDataLength
+  put16(10, substitute.size() * 2);         // SubstituteNameLength (offset 0)
+  put16(12, (substitute.size() + 1) * 2);   // PrintNameOffset (length 0)
+  std::copy(reinterpret_cast<const uint8_t*>(substitute.data()),
+            reinterpret_cast<const uint8_t*>(substitute.data() + substitute.size()), data.begin() + 16);
+  DWORD returned = 0;
+  return ::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, data.data(), DWORD(data.size()), nullptr, 0,
+                           &returned, nullptr) != 0;
+}
+
+// A folder whose "Lang" is a link to its folder "outside", for tests of what
+// is done through links: fresh (an empty folder) with a junction on Windows.
+// Wine makes no junctions; there test.sh prepares such a folder with a Unix
+// link and names it in CORVENNA_TEST_LINKED_FOLDER. Empty when neither is
+// there.
+inline std::u16string FolderWithLinkedLang(const std::u16string& fresh) {
+  ::CreateDirectoryW(WStr(fresh + u"\\outside"), nullptr);
+  ::CreateDirectoryW(WStr(fresh + u"\\Lang"), nullptr);
+  if (MakeJunction(fresh + u"\\Lang", fresh + u"\\outside")) return fresh;
+  ::RemoveDirectoryW(WStr(fresh + u"\\Lang"));
+  ::RemoveDirectoryW(WStr(fresh + u"\\outside"));
+  wchar_t prepared[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"CORVENNA_TEST_LINKED_FOLDER", prepared, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? U16(prepared) : std::u16string();
+}
 
 }  // namespace vo::test

@@ -217,6 +217,22 @@ TEST_F(RealMachine, RemovesTheStartMenuShortcutAndTheCompanysEmptyProgramsFolder
   }
 }
 
+// A listed folder that is a link to another place: nothing is removed
+// through it, the files beside it go, and the link stays for the summary.
+TEST_F(RealMachine, NothingIsRemovedThroughALinkedFolder) {
+  const std::u16string dir = test::FolderWithLinkedLang(fRoot);
+  if (dir.empty()) GTEST_SKIP() << "this system makes no folder links, and test.sh prepared none";
+  WriteTextFile(dir + u"\\outside\\en.ini", "outside");
+  WriteTextFile(dir + u"\\a.txt");
+  WindowsUninstallSystem system;
+  EXPECT_EQ(system.RemoveInstalledFile(dir + u"\\", u"Lang\\en.ini"), RemoveResult::ThroughLink);
+  EXPECT_EQ(system.RemoveInstalledFolder(dir + u"\\", u"Lang\\Deep\\"), RemoveResult::ThroughLink);
+  EXPECT_EQ(system.RemoveInstalledFile(dir + u"\\", u"a.txt"), RemoveResult::Removed);
+  EXPECT_TRUE(Exists(dir + u"\\outside\\en.ini")) << "removed through the link";
+  EXPECT_FALSE(Exists(dir + u"\\a.txt"));
+  ::DeleteFileW(WStr(dir + u"\\outside\\en.ini"));
+}
+
 TEST_F(RealMachine, LeavesTheEntryOfAnotherInstallation) {
   const std::u16string otherCommand = u"\"" + fRoot + u"\\Elsewhere\\Uninst.exe\"";
   ASSERT_TRUE(RegWriteStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(fKey), u"UninstallString", otherCommand));
