@@ -5,6 +5,7 @@
 
 
 #include "settings/ProductSettings.h"
+#include "shell/DesktopLaunch.h"
 #include "shell/ShellLinks.h"
 #include "shell/UninstallEntry.h"
 #include "shell/VoSysUtils.h"
@@ -101,7 +102,13 @@ std::u16string WizardSystemWin::BrowseForFolder(const std::u16string& prompt) {
 bool WizardSystemWin::ForceDirectories(const std::u16string& folder) { return vo::ForceDirectories(folder); }
 
 void WizardSystemWin::RunProgram(const std::u16string& program, const std::u16string& parameters) {
-  vo::RunProgram(program, parameters);  // the handle is not needed and is closed here
+  // The product at Finish runs as the user who runs the desktop, not with
+  // the installer's administrator token.
+  if (parameters.empty()) {
+    StartAsDesktopUser(program);
+  } else {
+    vo::RunProgram(program, parameters);  // the handle is not needed and is closed here
+  }
 }
 
 std::u16string WindowlessProposalSource::FindShortcutTargetDir(const std::u16string& productName,
