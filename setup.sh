@@ -86,11 +86,13 @@ fetch_source() {
   return 1
 }
 
-# Both are built for size: -Os, one section per function so the linker drops
-# what a program never calls, and no unwind tables (C code never unwinds; in
-# a PE image each table would keep every function of its file). Each prefix
-# holds a stamp naming its recipe; a prefix built by another one is rebuilt.
-c_size_flags="-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
+# The libraries are built with one section per function so the linker drops
+# what a program never calls, and without unwind tables (C code never
+# unwinds; in a PE image each table would keep every function of its file).
+# libjpeg and zlib are built for size (-Os: zlib's inflate is no faster at
+# -O2); the zstd decoder for speed (-O2), where it is 2.5 times faster. Each prefix holds a stamp naming its recipe; a
+# prefix built by another one is rebuilt.
+c_lean_flags="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
 
 # The libraries are built for two targets: i686, which the shipped programs
 # are, and x86_64, for the Windows test binaries on a machine that runs no
@@ -102,8 +104,10 @@ needs_build() {  # prefix, recipe, library file
 # A 64-bit Windows program unwinds through every frame by its unwind tables,
 # and the tests raise exceptions through libjpeg's callbacks: the x86_64
 # builds keep them (their size does not matter).
-c_flags_for() {
-  if [ "$1" = x86_64 ]; then echo "-Os -ffunction-sections -fdata-sections"; else echo "$c_size_flags"; fi
+c_flags_for() {  # target, size|speed
+  local level=-Os
+  [ "${2:-size}" = speed ] && level=-O2
+  if [ "$1" = x86_64 ]; then echo "$level -ffunction-sections -fdata-sections"; else echo "$level $c_lean_flags"; fi
 }
 
 # libjpeg-turbo, static. The installer only decodes its two banners: no
@@ -140,8 +144,8 @@ for arch in "${targets[@]}"; do
   rm -rf "$deps/jpeg-src" "$deps/jpeg-build"
 done
 
-# zlib, static: the library's own sources without the gz* file functions,
-# which nothing here uses. The inflater is built with zlib's NO_GZIP: the
+# zlib, static: the library's own sources without the gz*
+# file functions, which nothing here uses. The inflater is built with zlib's NO_GZIP: the
 # programs inflate zlib streams only, and without the gzip header code
 # inflate() no longer links crc32 and its 5 KB of tables. With BUILDFIXED it
 # computes its fixed-code tables on first use instead of carrying 2 KB of
@@ -170,14 +174,16 @@ for arch in "${targets[@]}"; do
 done
 
 # zstd, static, decoder only: the installer reads zstd members and never
-# writes them. The size options zstd documents for a small decoder: no forced
-# inlining, the single-symbol Huffman decoder only, the short sequence
-# decoder only, error codes without their strings, no legacy formats, no
-# assembly and no BMI2 paths. (The package tool links Debian's libzstd
+# writes them. Built for speed, -O2 with zstd's forced inlining: at -Os with
+# ZSTD_NO_INLINE it decodes 2.5 times slower for 27 KB less (i686 code, 150 MB
+# of level-19 frames). The single-symbol Huffman decoder and the short
+# sequence decoder alone are as fast as all of them and 22 KB smaller. Left
+# out too: error strings, legacy formats, the assembly and BMI2 paths (neither
+# is built for 32-bit Windows). (The package tool links Debian's libzstd
 # natively; the Windows package tool writes zlib packages only.)
-zstd_defines="-DZSTD_NO_INLINE -DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DZSTD_STRIP_ERROR_STRINGS -DZSTD_LEGACY_SUPPORT=0 -DZSTD_DISABLE_ASM -DDYNAMIC_BMI2=0 -DZSTD_TRACE=0"
+zstd_defines="-DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DZSTD_STRIP_ERROR_STRINGS -DZSTD_LEGACY_SUPPORT=0 -DZSTD_DISABLE_ASM -DDYNAMIC_BMI2=0 -DZSTD_TRACE=0"
 for arch in "${targets[@]}"; do
-  zstd_recipe="zstd decoder win32-threads $(c_flags_for "$arch") $zstd_defines"
+  zstd_recipe="zstd decoder win32-threads $(c_flags_for "$arch" speed) $zstd_defines"
   zstd_prefix=$deps/zstd-$arch
   needs_build "$zstd_prefix" "$zstd_recipe" libzstd.a || continue
   log "fetching and cross-building the zstd decoder for $arch"
@@ -186,7 +192,7 @@ for arch in "${targets[@]}"; do
   rm -rf "$zstd_prefix" && mkdir -p "$zstd_prefix/lib" "$zstd_prefix/include" "$deps/zstd-src/obj"
   for unit in common/entropy_common common/error_private common/fse_decompress common/zstd_common common/xxhash \
               decompress/huf_decompress decompress/zstd_ddict decompress/zstd_decompress decompress/zstd_decompress_block; do
-    "$arch-w64-mingw32-gcc-win32" $(c_flags_for "$arch") $zstd_defines -c "$srcdir/lib/$unit.c" \
+    "$arch-w64-mingw32-gcc-win32" $(c_flags_for "$arch" speed) $zstd_defines -c "$srcdir/lib/$unit.c" \
       -o "$deps/zstd-src/obj/$(basename "$unit").o"
   done
   "$arch-w64-mingw32-ar" rcs "$zstd_prefix/lib/libzstd.a" "$deps"/zstd-src/obj/*.o
