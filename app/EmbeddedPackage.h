@@ -33,6 +33,19 @@ class InstallerImage {
   // The package's SHA-256 the installer carries.
   ByteView PackageDigest() const { return {Check().digest.package.data(), Check().digest.package.size()}; }
   int64_t PackageSize() const { return int64_t(Check().parts.package.size); }
+
+  // The package's file table, read and checked once per run by the
+  // extractor's own row rules: the sum of its unpacked sizes, or why it cannot
+  // be installed from. The first call comes from the main thread, before
+  // any worker that asks.
+  struct TableSummary {
+    std::optional<int64_t> unpackedTotal;  // nullopt without a table, or when it cannot be read
+    std::string fault;                     // empty when it reads (or there is none)
+  };
+  const TableSummary& Table();
+
+ private:
+  std::optional<TableSummary> fTable;
 };
 
 // Windows only: opens and checks the running program's file on the first

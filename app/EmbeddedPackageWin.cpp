@@ -123,24 +123,29 @@ InstallerImage& RunningInstaller() {
   return installer;
 }
 
-std::optional<std::string> PackageTableFault(InstallerImage& installer) {
-  try {
-    std::unique_ptr<PackageInputFile> package = installer.OpenPackage();
-    ReadUnpackedTotal(*package, u"the installer's package", u"");
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
+const InstallerImage::TableSummary& InstallerImage::Table() {
+  if (!fTable) {
+    fTable.emplace();
+    try {
+      std::unique_ptr<PackageInputFile> package = OpenPackage();
+      fTable->unpackedTotal = ReadUnpackedTotal(*package, u"the installer's package", u"");  // none: no table
+    } catch (const std::exception& e) {
+      fTable->fault = e.what();
+    }
   }
+  return *fTable;
+}
+
+std::optional<std::string> PackageTableFault(InstallerImage& installer) {
+  const InstallerImage::TableSummary& table = installer.Table();
+  if (table.fault.empty()) return std::nullopt;
+  return table.fault;
 }
 
 std::optional<int64_t> EmbeddedUnpackedTotal(InstallerImage& installer) {
-  try {
-    std::unique_ptr<PackageInputFile> package = installer.OpenPackage();
-    return ReadUnpackedTotal(*package, u"the installer's package", u"");
-  } catch (const std::exception& e) {
-    InstallerLog().Write(std::string("Cannot read the package's file table: ") + e.what());
-    return std::nullopt;
-  }
+  const InstallerImage::TableSummary& table = installer.Table();
+  if (!table.fault.empty()) InstallerLog().Write("Cannot read the package's file table: " + table.fault);
+  return table.unpackedTotal;
 }
 
 }  // namespace vo
