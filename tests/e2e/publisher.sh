@@ -104,19 +104,64 @@ check_eq "make: a PNG as banner exits 1" 1 "$?"
 check_match "make: the message names the picture" 'Broken/ImageLeft2.jpg: is a PNG picture, not a JPEG' "$broken_out"
 check "make: nothing left after a refusal" test ! -e BrokenSetup.exe -a ! -e BrokenSetup.exe.partial
 
-# Signed with a throw-away certificate.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj "/CN=Plume Works Test" \
-  -addext "extendedKeyUsage=codeSigning" >/dev/null 2>&1
+# Signed with a throw-away authority's code-signing certificate.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca-key.pem -out ca.pem -days 2 -subj "/CN=Plume Test CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" >/dev/null 2>&1
+openssl req -newkey rsa:2048 -nodes -keyout key.pem -out signer.csr -subj "/CN=Plume Works Test" >/dev/null 2>&1
+printf 'extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n' >signer.ext
+openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 -extfile signer.ext \
+  -out cert.pem >/dev/null 2>&1
 osslsigncode sign -certs cert.pem -key key.pem -n "Plume Quill" -in QuillSetup.exe -out QuillSetup-signed.exe >/dev/null 2>&1
-check "sign: osslsigncode verify passes" osslsigncode verify -CAfile cert.pem QuillSetup-signed.exe
+signature_verifies() { osslsigncode verify -CAfile "$work/ca.pem" "$1" >/dev/null 2>&1; }
+check "sign: osslsigncode verify passes" signature_verifies QuillSetup-signed.exe
 check "sign: the signed installer still verifies its package" "$stpack" verify QuillSetup-signed.exe
+check_match "sign: verify names no signer of the unsigned one" \
+  'the installer is not signed; Uninst.exe inside is not signed' "$("$stpack" verify QuillSetup.exe 2>&1)"
+
+# make --sign: the uninstaller before it is packed, then the installer.
+sign_with="osslsigncode sign -certs $work/cert.pem -key $work/key.pem -n 'Plume Quill'"
+sign_out=$("$stpack" make Quill -o QuillSetup-made-signed.exe --sign "$sign_with -in {in} -out {out}" 2>&1)
+check_eq "make --sign: exit code 0" 0 "$?"
+check_match "make --sign: says the installer is signed" 'QuillSetup-made-signed.exe: [0-9]+ bytes, signed, installer of' \
+  "$sign_out"
+check "make --sign: no warning" not grep -q warning <<<"$sign_out"
+check "make --sign: the installer's signature verifies" signature_verifies QuillSetup-made-signed.exe
+"$stpack" extract QuillSetup-made-signed.exe unpacked-made-signed >/dev/null 2>&1
+check "make --sign: the packed Uninst.exe's signature verifies" \
+  signature_verifies unpacked-made-signed/Uninst.exe
+check_match "make --sign: verify names both signers" \
+  'the installer is signed by "Plume Works Test" \(certificate issued by "Plume Test CA"\); Uninst.exe inside is signed by "Plume Works Test"' \
+  "$("$stpack" verify QuillSetup-made-signed.exe 2>&1)"
+# A tool that signs in place: no {out}.
+"$stpack" make Quill -o QuillSetup-in-place.exe --sign "$sign_with -in {in} -out {in}.s && mv {in}.s {in}" >/dev/null 2>&1
+check "make --sign in place: the installer's signature verifies" signature_verifies QuillSetup-in-place.exe
+"$stpack" extract QuillSetup-in-place.exe unpacked-in-place >/dev/null 2>&1
+check "make --sign in place: the packed Uninst.exe's too" signature_verifies unpacked-in-place/Uninst.exe
+# Commands that fail, leave the program unsigned, or change more than the
+# signature: make stops with the command's output and leaves no file.
+sign_refused() {  # <what> <command> <expected message, a regex>
+  local out
+  out=$("$stpack" make Quill -o QuillSetup-bad.exe --sign "$2" 2>&1)
+  check_eq "make --sign, $1: exit code 1" 1 "$?"
+  check_match "make --sign, $1: says why" "$3" "$out"
+  check "make --sign, $1: leaves no file" test -z "$(ls QuillSetup-bad* 2>/dev/null)"
+}
+sign_refused "a failing command" 'echo token not found for {in} >&2; exit 3' \
+  'signing the uninstaller: the command failed \(exit code 3\).*token not found'
+sign_refused "a copy, unsigned" 'cp {in} {out}' 'signing the uninstaller: the command left the program unsigned'
+sign_refused "a byte changed after signing" \
+  "$sign_with -in {in} -out {out} && printf Z | dd of={out} bs=1 seek=100 conv=notrunc" \
+  'the signed installer fails its own check'
+out=$("$stpack" make Quill -o QuillSetup-bad.exe --sign 'osslsigncode sign -in file.exe' 2>&1)
+check_eq "make --sign without {in}: a usage error, exit code 2" 2 "$?"
+check_match "make --sign without {in}: says what to write" 'names the file to sign as \{in\}' "$out"
 
 # A signed uninstaller: the packed copy differs from the signed bytes, so
 # make says so once and packs it without the certificate, the same bytes as
 # the unsigned program gives.
 osslsigncode sign -certs cert.pem -key key.pem -n "Corvenna Setup" -in "$work/tool/share/corvenna-setup/Uninst.exe" \
   -out Uninst-signed.exe >/dev/null 2>&1
-check "sign: the uninstaller signed" osslsigncode verify -CAfile cert.pem Uninst-signed.exe
+check "sign: the uninstaller signed" signature_verifies Uninst-signed.exe
 signed_out=$("$stpack" make Quill -o QuillSetup-signed-uninst.exe --uninstaller Uninst-signed.exe 2>&1)
 check_eq "make: a signed uninstaller is warned of once" 1 \
   "$(grep -c 'the uninstaller is signed; its certificate is dropped' <<<"$signed_out")"
@@ -130,13 +175,13 @@ cd "$E2E_ROOT" || exit 1
 # Where the Windows tests run the x64 build (BUILD_DIR), the Wine part runs
 # the same product made with that build's stub and uninstaller, signed the
 # same way.
-setup=$work/QuillSetup.exe signed=$work/QuillSetup-signed.exe made_with=()
+setup=$work/QuillSetup.exe signed=$work/QuillSetup-made-signed.exe made_with=()
 if [ -n "${BUILD_DIR:-}" ] && (BUILD=$BUILD_DIR && e2e_build_is_x64); then
   BUILD=$BUILD_DIR E2E_WIZSPY=$BUILD_DIR/gui/wizspy.exe
   made_with=(--stub "$BUILD/app/SetupStub.exe" --uninstaller "$BUILD/uninstall/Uninst.exe")
   setup=$work/QuillSetup-x64.exe signed=$work/QuillSetup-x64-signed.exe
   (cd "$work" && "$stpack" make Quill -o "$setup" "${made_with[@]}" >/dev/null 2>&1 &&
-    osslsigncode sign -certs cert.pem -key key.pem -n "Plume Quill" -in "$setup" -out "$signed" >/dev/null 2>&1)
+    "$stpack" make Quill -o "$signed" "${made_with[@]}" --sign "$sign_with -in {in} -out {out}" >/dev/null 2>&1)
   check "x64: the installer and its signed copy verify" "$stpack" verify "$signed"
 fi
 
@@ -197,5 +242,10 @@ install_quill() {
 
 install_quill en win7 "$setup" "en/win7"
 install_quill zh winxp "$signed" "zh/winxp signed"
+"$stpack" extract "$signed" "$work/unpacked-wine-signed" >/dev/null 2>&1
+installed_uninst=$(unix_path 'C:\Program Files\Plume Works\Quill\Uninst.exe')
+check "zh/winxp signed: the installed Uninst.exe is the signed one" \
+  cmp -s "$installed_uninst" "$work/unpacked-wine-signed/Uninst.exe"
+check "zh/winxp signed: its signature verifies" signature_verifies "$installed_uninst"
 
 e2e_summary

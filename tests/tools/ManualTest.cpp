@@ -30,7 +30,7 @@ TEST(Manual, NamesEverySettingSwitchExitCodeAndCommand) {
   for (const ProductSettingKey& key : ProductSettingKeys()) {
     EXPECT_NE(manual.find("| `" + std::string(key.name) + "` |"), std::string::npos) << key.name;
   }
-  for (const char* text : {"`/S`", "`/D=", "`/LOG=", "`/?`", "`/ALLOWDOWNGRADE`", "`--set", "`--files-outside`",
+  for (const char* text : {"`/S`", "`/D=", "`/LOG=", "`/?`", "`/ALLOWDOWNGRADE`", "`--set", "`--sign", "{in}", "{out}", "`--files-outside`",
                            "stpack manifest", "stpack init", "stpack make", "stpack verify", "stpack extract",
                            "stpack list", "stpack-try"}) {
     EXPECT_NE(manual.find(text), std::string::npos) << text;

@@ -28,11 +28,13 @@
 #include "text/Error.h"
 #include "tools/stpack/Console.h"
 #include "tools/stpack/InstallerPackage.h"
+#include "tools/stpack/InstallerStamp.h"
 #include "tools/stpack/PackageItems.h"
 #include "tools/stpack/PartialFiles.h"
 #include "tools/stpack/ProductFolder.h"
 #include "tools/stpack/ProgressBar.h"
 #include "tools/stpack/ShellQuote.h"
+#include "tools/stpack/Signing.h"
 #include "text/Unicode.h"
 #include "uninstall/UninstallList.h"
 
@@ -245,7 +247,8 @@ void CheckItems(PackageFileSystem& files, const std::vector<SourceItem>& items) 
 // read. Writing the resources breaks any signature, so the copy has no
 // certificate (the stamper leaves it out), and warnings says so.
 std::string StampedUninstaller(PackageFileSystem& files, const std::u16string& path,
-                               const ProductSettingsFile& settings, std::vector<std::string>& warnings) {
+                               const ProductSettingsFile& settings, bool signedLater,
+                               std::vector<std::string>& warnings) {
   const std::string name = "uninstaller " + Quoted(path);
   std::unique_ptr<PackageInputFile> input = files.OpenForReading(path);
   std::string bytes(size_t(input->Size()), '\0');
@@ -255,9 +258,10 @@ std::string StampedUninstaller(PackageFileSystem& files, const std::u16string& p
   pe::MemorySink copy;
   try {
     const pe::PeImage image = pe::PeImage::Parse(program);
-    if (image.Directory(pe::kCertificateTable).size != 0) {
+    if (image.Directory(pe::kCertificateTable).size != 0 && !signedLater) {
       warnings.push_back(name + ": the uninstaller is signed; its certificate is dropped, since the packed copy "
-                         "carries the product's version block and so differs from the signed bytes");
+                         "carries the product's version block and so differs from the signed bytes: "
+                         "give make --sign to sign the packed copy");
     }
     pe::StampResources(image, program,
                        {ProductVersionResource(settings, u"Uninstaller", std::u16string(kUninstallerFileName))}, copy);
@@ -315,7 +319,7 @@ std::vector<SourceItem> UninstallerItems(PackageFileSystem& files, const std::ve
   program.entry.fileName = kUninstallerFileName;
   program.path = uninstaller.program;
   program.place = "uninstaller " + Quoted(uninstaller.program);
-  program.data = StampedUninstaller(files, uninstaller.program, settings, warnings);
+  program.data = StampedUninstaller(files, uninstaller.program, settings, uninstaller.signedLater, warnings);
   SourceItem listItem;
   listItem.entry.fileName = kUninstallListFileName;
   listItem.place = "uninstall list made from " + settingsName;
@@ -383,9 +387,10 @@ class VerifyingFileSystem final : public PackageFileSystem {
   std::unique_ptr<PackageInputFile> OpenForReading(const std::u16string& path) override {
     return fReal.OpenForReading(path);
   }
-  std::unique_ptr<PackageOutputFile> CreateForWriting(const std::u16string&) override {
+  std::string uninstaller;  // the bytes of the member Uninst.exe in the install folder, if any
+  std::unique_ptr<PackageOutputFile> CreateForWriting(const std::u16string& path) override {
     ++membersChecked;
-    return std::make_unique<Sink>(*this);
+    return std::make_unique<Sink>(*this, path == kUninstallerFileName ? &uninstaller : nullptr);
   }
   std::u16string SystemFolder() override { return u"$System$\\"; }
   void MoveReplacing(const std::u16string&, const std::u16string&) override {}
@@ -396,13 +401,17 @@ class VerifyingFileSystem final : public PackageFileSystem {
  private:
   class Sink final : public PackageOutputFile {
    public:
-    explicit Sink(VerifyingFileSystem& owner) : fOwner(owner) {}
-    void Write(const void*, size_t count) override { fOwner.bytesChecked += int64_t(count); }
+    Sink(VerifyingFileSystem& owner, std::string* kept) : fOwner(owner), fKept(kept) {}
+    void Write(const void* data, size_t count) override {
+      fOwner.bytesChecked += int64_t(count);
+      if (fKept) fKept->append(static_cast<const char*>(data), count);
+    }
     void WriteAt(int64_t, const void*, size_t) override {}
     bool TruncateToEmpty() override { return true; }
 
    private:
     VerifyingFileSystem& fOwner;
+    std::string* fKept;
   };
 
   PackageFileSystem& fReal;
@@ -675,6 +684,25 @@ void ExtractPackageTo(const std::u16string& package, const std::u16string& folde
            " extracted to " + U8(installDir) + " (system folder " + U8(system) + ")\n");
 }
 
+namespace {
+
+// "is signed by ..." or "is not signed", of a program.
+std::string SignatureNote(pe::Source& program) {
+  std::optional<pe::SignerNames> signer;
+  try {
+    signer = ProgramSigner(program);
+  } catch (const pe::PeError& e) {
+    return std::string("is no program this tool can read (") + e.what() + ")";
+  }
+  if (!signer) return "is not signed";
+  if (signer->subject.empty()) return "is signed (by a signer this tool cannot name)";
+  std::string note = "is signed by \"" + signer->subject + "\"";
+  if (!signer->issuer.empty() && signer->issuer != signer->subject) note += " (certificate issued by \"" + signer->issuer + "\")";
+  return note;
+}
+
+}  // namespace
+
 void VerifyPackage(const std::u16string& package) {
   PackageSource source = OpenPackageSource(package);
   std::unique_ptr<PackageFileSystem>& files = source.files;
@@ -699,6 +727,23 @@ void VerifyPackage(const std::u16string& package) {
   PrintOut(U8(package) + ": OK, " + std::to_string(verifier.membersChecked) + " member" +
            (verifier.membersChecked == 1 ? "" : "s") + " inflated and checked, " +
            std::to_string(verifier.bytesChecked) + " bytes" + digestNote + "\n");
+  // Who signed the installer and the uninstaller inside: named only, since
+  // whether to trust a signature is the signing tools' and Windows' call.
+  std::vector<std::string> signatures;
+  if (source.isInstaller) {
+    std::unique_ptr<PackageFileSystem> plain = CreatePlatformFileSystem();
+    FileSource installer(plain->OpenForReading(package), U8(package));
+    signatures.push_back("the installer " + SignatureNote(installer));
+  }
+  if (!verifier.uninstaller.empty()) {
+    pe::MemorySource uninstaller(std::move(verifier.uninstaller));
+    signatures.push_back(U8(kUninstallerFileName) + " inside " + SignatureNote(uninstaller));
+  }
+  if (!signatures.empty()) {
+    std::string line = U8(package) + ": ";
+    for (size_t i = 0; i < signatures.size(); ++i) line += (i ? "; " : "") + signatures[i];
+    PrintOut(line + "\n");
+  }
 }
 
 }  // namespace vo::stpack

@@ -25,6 +25,7 @@ struct UninstallerSource {
   std::u16string program;          // the Uninst.exe to pack
   bool programIsDefault = false;   // found beside stpack rather than named by --uninstaller
   std::u16string productSettings;  // product.ini with settings 1001 to 1005
+  bool signedLater = false;        // make --sign signs the packed copy, so its certificate is not missed
 };
 
 // Writes a layout A package from a manifest file or a folder tree, through a
@@ -54,6 +55,7 @@ struct MakeOptions {
   std::vector<std::string> settingOverrides;  // --set KEY=VALUE, in order
   PackageWriterOptions package;
   std::optional<PackageCodec> compression;  // --compression; else product.ini's Compression
+  std::optional<std::string> signCommand;   // --sign: run on Uninst.exe, then on the installer
 };
 
 // Turns a product folder into its installer: checks everything, writes the

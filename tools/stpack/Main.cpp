@@ -39,13 +39,16 @@ const char kUsage[] =
     "  stpack make FOLDER [-o OUT.exe] [--stub SetupStub.exe] [--uninstaller FILE]\n"
     "              [--no-uninstaller] [--cipher N] [--hash N] [--level N]\n"
     "              [--compression zlib|zstd|best] [--set KEY=VALUE]... [--files-outside]\n"
-    "              [--unchecked-settings]\n"
+    "              [--sign COMMAND] [--unchecked-settings]\n"
     "      Turns the product folder (product.ini, payload/ or payload.manifest,\n"
     "      optional pictures) into its installer, <ExeName>Setup.exe by default.\n"
     "      The stub and Uninst.exe are found beside stpack or in\n"
     "      ../share/corvenna-setup/. --set gives a product.ini setting on the\n"
     "      command line (by name or number, over the file's; repeatable), as a\n"
     "      release pipeline passes the version: --set Version=1.2.3.\n"
+    "      --sign runs COMMAND on Uninst.exe before it is packed and on the\n"
+    "      finished installer; {in} in it is the file to sign, {out} the signed\n"
+    "      file (leave {out} out for a tool that signs in place).\n"
     "      The licence files product.ini names must lie\n"
     "      in the product folder, reached through no link, unless --files-outside\n"
     "      is given. --unchecked-settings writes settings the installer cannot\n"
@@ -214,10 +217,17 @@ void Dispatch(const std::vector<std::u16string>& arguments) {
     BuildPackage(line.positional[0], output->second, options, UninstallerFromCommandLine(line), Compression(line));
   } else if (command == u"make") {
     CommandLine line = Parse(arguments, {u"-o", u"--output", u"--stub", u"--uninstaller", u"--cipher", u"--hash",
-                                         u"--level", u"--compression", u"--set"},
+                                         u"--level", u"--compression", u"--set", u"--sign"},
                              {u"--no-uninstaller", u"--unchecked-settings", u"--files-outside"});
     ExpectPositional(line, 1);
     MakeOptions options;
+    if (auto sign = line.options.find(u"--sign"); sign != line.options.end()) {
+      options.signCommand = Utf16ToUtf8(sign->second);
+      if (options.signCommand->find("{in}") == std::string::npos) {
+        throw UsageError("--sign needs a command that names the file to sign as {in}, and the signed file as {out} "
+                         "unless it signs in place: --sign 'osslsigncode sign -pkcs12 key.pfx -in {in} -out {out}'");
+      }
+    }
     options.productFolder = line.positional[0];
     for (auto [name, slot] : {std::pair{u"--output", &options.output}, std::pair{u"--stub", &options.stub},
                               std::pair{u"--uninstaller", &options.uninstaller}}) {

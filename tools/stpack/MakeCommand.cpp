@@ -14,6 +14,7 @@
 
 #include "crypt/SuiteCipher.h"
 #include "package/InstallerDigest.h"
+#include "package/PackageDigest.h"
 #include "package/PackageError.h"
 #include "pe/PeImage.h"
 #include "pe/PeIo.h"
@@ -22,10 +23,12 @@
 #include "tools/stpack/PartialFiles.h"
 #include "tools/stpack/Commands.h"
 #include "tools/stpack/Console.h"
+#include "tools/stpack/InstallerPackage.h"
 #include "tools/stpack/InstallerStamp.h"
 #include "tools/stpack/PackageItems.h"
 #include "tools/stpack/ProductChecks.h"
 #include "tools/stpack/ProductFolder.h"
+#include "tools/stpack/Signing.h"
 #include "uninstall/UninstallList.h"
 
 namespace vo::stpack {
@@ -70,6 +73,44 @@ UninstallerSource FindUninstaller(const std::optional<std::u16string>& named, co
   return source;
 }
 
+// The stamped uninstaller, signed through a file beside the output (the
+// signing tool works on files), then read back for the package.
+std::string SignedUninstaller(PackageFileSystem& files, const std::string& command, const std::string& stamped,
+                              const std::u16string& output) {
+  const std::u16string path = output + u".Uninst.partial.exe";
+  const PartialFileGuard guard(path);
+  try {
+    files.CreateForWriting(path)->Write(stamped.data(), stamped.size());
+    SignProgram(files, command, path, "the uninstaller");
+    std::unique_ptr<PackageInputFile> input = files.OpenForReading(path);
+    constexpr int64_t kLargest = 64 << 20;  // a signature adds kilobytes, not megabytes
+    const int64_t size = input->Size();
+    if (size > kLargest) throw ToolError("--sign: the signed uninstaller has " + std::to_string(size) + " bytes");
+    std::string signedBytes(size_t(size), '\0');
+    signedBytes.resize(input->Read(signedBytes.data(), signedBytes.size()));
+    input.reset();
+    files.RemoveFile(path);
+    return signedBytes;
+  } catch (...) {
+    files.RemoveFile(path);
+    throw;
+  }
+}
+
+// A signing tool adds the certificate and nothing else; one that changed
+// more would ship an installer that refuses to run.
+void CheckSignedInstaller(const std::u16string& path) {
+  PackageSource source = OpenPackageSource(path);
+  const std::string why = "--sign: the signed installer fails its own check, so the signing tool changed more "
+                          "than the signature: ";
+  if (!source.installerCheck || !source.installerCheck->intact)
+    throw ToolError(why + (source.installerCheck ? source.installerCheck->detail : "it is no installer"));
+  const Sha256Digest& expected = source.installerCheck->digest.package;
+  const DigestCheckResult result = CheckPackageDigest([&]() { return source.files->OpenForReading(path); },
+                                                      ByteView{expected.data(), expected.size()});
+  if (result.verdict != DigestVerdict::Intact) throw ToolError(why + result.detail);
+}
+
 std::u16string DefaultOutputName(const ProductFolder& product) {
   return product.settings.Setting(kSettingExeBaseName) + u"Setup.exe";
 }
@@ -93,6 +134,7 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   std::optional<UninstallerSource> uninstaller;
   if (!options.noUninstaller) {
     uninstaller = FindUninstaller(options.uninstaller, product.folder + u"product.ini");
+    uninstaller->signedLater = options.signCommand.has_value();
   }
   std::vector<SourceItem> items = CollectPackageItems(*files, product.payload, output, uninstaller, &product.settings,
                                                       product.settingsName, product.warnings);
@@ -115,16 +157,21 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   }
   // Writing the resources breaks any signature, so the stamper leaves the
   // certificate out; a publisher who signed the stub should know.
-  if (stubImage.Directory(pe::kCertificateTable).size != 0) {
+  if (stubImage.Directory(pe::kCertificateTable).size != 0 && !options.signCommand) {
     product.warnings.push_back(stubName + ": the stub is signed; its certificate is dropped, since the installer's "
                                "bytes differ from it: sign the installer after making it");
   }
   for (const std::string& warning : product.warnings) PrintErr("stpack: warning: " + warning + "\n");
 
   const std::u16string packagePath = output + u".package.partial";
-  const std::u16string partial = output + u".partial";
+  // A signing tool may tell a program by its name: what it signs ends in .exe.
+  const std::u16string partial = output + (options.signCommand ? u".partial.exe" : u".partial");
   const PartialFileGuard packageGuard(packagePath), partialGuard(partial);
   try {
+    if (options.signCommand && uninstaller) {
+      SourceItem& program = items[items.size() - 2];
+      program.data = SignedUninstaller(*files, *options.signCommand, *program.data, output);
+    }
     // The package, and its digest as it goes out.
     std::unique_ptr<TSuiteHash> sha256 = CreateHashByIndex(kSha256Index);
     sha256->Init();
@@ -137,9 +184,15 @@ void MakeInstaller(const MakeOptions& givenOptions) {
     const std::u16string outputName = output.substr(output.find_last_of(u"/\\") + 1);
     const pe::StampResult result =
         StampInstaller(*files, product, stubImage, stub, packagePath, packageDigest, outputName, partial);
+    if (options.signCommand) {
+      SignProgram(*files, *options.signCommand, partial, "the installer " + Quoted(output));
+      CheckSignedInstaller(partial);
+    }
     files->MoveReplacing(partial, output);
     files->RemoveFile(packagePath);
-    PrintOut(U8(output) + ": " + std::to_string(result.fileSize) + " bytes, installer of " +
+    const int64_t size = options.signCommand ? files->OpenForReading(output)->Size() : int64_t(result.fileSize);
+    PrintOut(U8(output) + ": " + std::to_string(size) + " bytes" + (options.signCommand ? ", signed" : "") +
+             ", installer of " +
              U8(product.settings.Setting(kSettingProductNameEn)) + " " +
              U8(product.settings.Setting(kSettingProductVersion)) + ": " + PackageSummary(stats, options.package) +
              "\n");
