@@ -18,6 +18,8 @@ say "building the publisher's tool stpack..."
 build_tree release stpack || { tail -n 40 "$release_tree".*.log >&2; exit 1; }
 say "building the Windows programs (stub, uninstaller, stpack.exe, sample product)..."
 build_tree win32 || { tail -n 40 "$win32_tree".*.log >&2; exit 1; }
+say "building the x64 installer and uninstaller (for x64 products)..."
+build_tree win64 SetupStub Uninst || { tail -n 40 "$win64_tree".*.log >&2; exit 1; }
 say "installing the tool with its Windows programs into build/dist..."
 rm -rf build/dist
 cmake --install "$release_tree" --prefix build/dist >/dev/null || exit 1

@@ -23,6 +23,8 @@ echo "building the release tool..."
 build_tree release stpack || { tail -n 60 "$release_tree".*.log; echo "0 passed, 1 failed"; exit 1; }
 echo "building win32..."
 build_tree win32 || { tail -n 60 "$win32_tree".*.log; echo "0 passed, 1 failed"; exit 1; }
+echo "building the x64 installer and uninstaller..."
+build_tree win64 SetupStub Uninst Drawvane || { tail -n 60 "$win64_tree".*.log; echo "0 passed, 1 failed"; exit 1; }
 
 total_passed=0
 total_failed=0

@@ -7,12 +7,14 @@
 #   release  build/native-release the publisher's tool stpack for this
 #                                 machine, optimised: it makes every installer
 #                                 of the win32 tree and is what a publisher
-#                                 gets (cmake --install, cpack)
+#                                 gets (cmake --install, cpack), with the
+#                                 programs of the win32 tree and the x64
+#                                 installer and uninstaller of the win64 tree
 #   win32    build/win32          the Windows programs and tests
-#   win64    build/win64          the same programs and tests built for x64,
-#                                 for 64-bit Wine on a machine that runs no
-#                                 32-bit programs (the shipped ones stay
-#                                 32-bit)
+#   win64    build/win64          the same programs and tests built for x64:
+#                                 the installer and uninstaller of x64
+#                                 products, and everything for 64-bit Wine on
+#                                 a machine that runs no 32-bit programs
 #
 #   build_tree native|release|win32|win64 [target...]   configure and build (all
 #       targets when none are named); the output goes to
@@ -34,7 +36,8 @@ build_tree() {
       dir=$release_tree
       # The Windows programs the packaged tool ships with come from the
       # win32 tree.
-      options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DWINDOWS_PROGRAMS_DIR="$PWD/$win32_tree") ;;
+      options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DWINDOWS_PROGRAMS_DIR="$PWD/$win32_tree"
+               -DWINDOWS_X64_PROGRAMS_DIR="$PWD/$win64_tree") ;;
     win32)
       dir=$win32_tree
       # Installers are made with the build machine's stpack.

@@ -38,6 +38,20 @@ std::string DataDirectoryLabel(uint32_t index) {
   return "data directory " + std::to_string(index) + " (" + name + ")";
 }
 
+std::optional<uint16_t> ReadMachine(Source& file) {
+  const uint64_t fileSize = file.Size();
+  if (fileSize < kDosHeaderSize) return std::nullopt;
+  uint8_t dos[kDosHeaderSize];
+  file.ReadAt(0, dos, sizeof dos);
+  if (dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
+  const uint32_t peOffset = Load32(dos + kDosPeOffsetField);
+  if (peOffset < kDosHeaderSize || uint64_t(peOffset) + kPeSignatureSize + kCoffHeaderSize > fileSize) return std::nullopt;
+  uint8_t coff[kPeSignatureSize + kCoffHeaderSize];
+  file.ReadAt(peOffset, coff, sizeof coff);
+  if (coff[0] != 'P' || coff[1] != 'E' || coff[2] != 0 || coff[3] != 0) return std::nullopt;
+  return Load16(coff + kPeSignatureSize + kCoffMachine);
+}
+
 PeImage PeImage::Parse(Source& file) {
   PeImage image;
   const uint64_t fileSize = file.Size();

@@ -53,6 +53,11 @@ enum DataDirectoryIndex : uint32_t {
 // "resources", "base relocations", ... for messages.
 std::string DataDirectoryLabel(uint32_t index);
 
+// The COFF machine of a Windows program (0x14C i386, 0x8664 x64, ...), from
+// its DOS and COFF headers alone, whatever the machine; nullopt when file is
+// no PE file.
+std::optional<uint16_t> ReadMachine(Source& file);
+
 struct PeImage {
   uint64_t fileSize = 0;
   std::string headers;  // the first sizeOfHeaders bytes of the file, as read

@@ -53,6 +53,7 @@ const std::vector<ProductSettingKey>& ProductSettingKeys() {
       {0, kUiEnglish, "LicenseEn", "UTF-8 text file with the English licence agreement"},
       {0, kUiChinese, "LicenseZh", "UTF-8 text file with the Chinese licence agreement"},
       {0, kToolSetting, "Compression", "zlib (default) or best: the strongest codec the installer reads (zstd)"},
+      {0, kToolSetting, "Architecture", "x86 or x64: the installer's (by default the ExeName program's)"},
   };
   return keys;
 }
@@ -73,12 +74,16 @@ std::u16string ProductSettingsFile::Setting(int id) const {
 
 std::string ProductSettingsFile::Place(const std::string& fileName, int id) const {
   for (const ProductSettingKey& key : ProductSettingKeys()) {
-    if (key.id != id) continue;
-    auto given = overrides.find(key.name);
-    if (given != overrides.end()) return "--set " + given->second;
-    auto it = lines.find(key.name);
-    if (it != lines.end()) return fileName + ":" + std::to_string(it->second);
+    if (key.id == id) return PlaceOf(fileName, key.name);
   }
+  return fileName;
+}
+
+std::string ProductSettingsFile::PlaceOf(const std::string& fileName, const std::string& name) const {
+  auto given = overrides.find(name);
+  if (given != overrides.end()) return "--set " + given->second;
+  auto it = lines.find(name);
+  if (it != lines.end()) return fileName + ":" + std::to_string(it->second);
   return fileName;
 }
 
@@ -104,10 +109,16 @@ const char* TakeSettingLine(ProductSettingsFile& file, std::string_view line, co
   if (key->uiLanguage == kToolSetting) {
     std::string lower;
     for (char16_t c : *value) lower += c >= u'A' && c <= u'Z' ? char(c - u'A' + u'a') : char(c < 0x80 ? c : '?');
-    if (lower != "zlib" && lower != "zstd" && lower != "best") {
-      Fail(where, std::string(key->name) + " must be zlib, best or zstd, not " + std::string(Strip(line.substr(equals + 1))));
+    const std::string given(Strip(line.substr(equals + 1)));
+    if (std::string_view(key->name) == "Architecture") {
+      if (lower != "x86" && lower != "x64") Fail(where, "Architecture must be x86 or x64, not " + given);
+      file.architecture = lower;
+    } else {
+      if (lower != "zlib" && lower != "zstd" && lower != "best") {
+        Fail(where, std::string(key->name) + " must be zlib, best or zstd, not " + given);
+      }
+      file.compression = lower;
     }
-    file.compression = lower;
   } else if (key->id) {
     file.settings[key->id] = std::move(*value);
   } else {

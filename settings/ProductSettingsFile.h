@@ -12,8 +12,8 @@
 // (letter case ignored), the value everything after the first "=" with white
 // space removed at both ends. The two licence keys name a UTF-8 text file,
 // relative to the product folder, that replaces the built-in licence wording
-// in that language; Compression (zlib, the default, or best / zstd) is read
-// by the package tool alone; every other key is a string-table entry. An unknown key,
+// in that language; Compression (zlib, the default, or best / zstd) and
+// Architecture (x86 or x64) are read by the package tool alone; every other key is a string-table entry. An unknown key,
 // a key given twice (by id or by name), or a line of another form is an error
 // that names the file and the line. A key that is not given reads as the
 // empty text.
@@ -47,6 +47,7 @@ struct ProductSettingsFile {
   std::map<int, std::u16string> licenseFiles;  // uiLanguage -> file name as written
   std::map<std::string, int> lines;            // key name -> line it was given on
   std::string compression;                     // "zlib", "zstd", "best" (lower case) or empty
+  std::string architecture;                    // "x86", "x64" or empty
   std::map<std::string, std::string> overrides;  // key name -> "KEY=VALUE" as given with --set
 
   // The value of id, or the empty text when the file does not give it.
@@ -54,6 +55,8 @@ struct ProductSettingsFile {
   // "product.ini:7" for a key given in the file, "--set Version=1.2" for one
   // given on the command line, or "product.ini" alone.
   std::string Place(const std::string& fileName, int id) const;
+  // The same for a key by its name ("Architecture").
+  std::string PlaceOf(const std::string& fileName, const std::string& name) const;
 };
 
 // Parses the bytes of a product.ini; fileName starts every message

@@ -23,7 +23,8 @@ check "the archive is named with it" test -f "$work/corvenna-setup-$version-Linu
 check "the .deb carries it" bash -c "dpkg-deb -f '$work'/corvenna-setup_*.deb Version | grep -q '^$version'"
 listing=$(tar -tzf "$work/corvenna-setup-$version-Linux.tar.gz" 2>/dev/null)
 for file in bin/stpack bin/stpack-try bin/stpack.exe share/corvenna-setup/SetupStub.exe \
-  share/corvenna-setup/Uninst.exe share/doc/corvenna-setup/stpack.md share/doc/corvenna-setup/copyright; do
+  share/corvenna-setup/Uninst.exe share/corvenna-setup/x64/SetupStub.exe share/corvenna-setup/x64/Uninst.exe \
+  share/doc/corvenna-setup/stpack.md share/doc/corvenna-setup/copyright; do
   check "the archive holds $file" grep -q "/$file\$" <<<"$listing"
 done
 if command -v lintian >/dev/null; then

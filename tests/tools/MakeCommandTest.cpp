@@ -560,6 +560,7 @@ struct Refusal {
 };
 
 const std::string kRemove = "(remove)";
+const std::string kX64Program = SyntheticProgram("", std::string(0x80, 'x'), 0x8664);
 const std::string kPng = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR";
 
 const Refusal kRefusals[] = {
@@ -605,6 +606,21 @@ const Refusal kRefusals[] = {
     {"set_without_a_value", {}, {"--set", "Version"}, {"--set Version: expected --set <setting>=<value>"}},
     {"set_a_value_the_installer_cannot_read", {}, {"--set", "Freeware=maybe"},
      {"--set Freeware=maybe: Freeware (1009) 'maybe' is not a value the installer reads"}},
+    // An x64 product is made from the tool's x64 programs, and its program
+    // and Architecture agree.
+    {"x64_program_without_the_x64_uninstaller", {{"Acme/payload/Tool.exe", kX64Program}}, {},
+     {"no uninstaller beside stpack", "x64/Uninst.exe\" does not exist"}},
+    {"x64_program_without_the_x64_stub",
+     {{"Acme/payload/Tool.exe", kX64Program}, {"tool/x64/Uninst.exe", SyntheticProgram("", "u", 0x8664)}}, {},
+     {"no installer stub beside stpack for x64 products", "x64/SetupStub.exe and ", "--stub"}},
+    {"architecture_x86_for_an_x64_program", {{"Acme/payload/Tool.exe", kX64Program}}, {"--set", "Architecture=x86"},
+     {"--set Architecture=x86: Architecture is x86, but Tool.exe is an x64 program: set Architecture = x64"}},
+    {"architecture_x64_for_an_x86_program",
+     {{"Acme/payload/Tool.exe", SyntheticProgram()}, {"Acme/product.ini", std::string(kProductIni) + "Architecture = x64\n"}},
+     {},
+     {"product.ini:12: Architecture is x64, but Tool.exe is an x86 program"}},
+    {"arm64_program", {{"Acme/payload/Tool.exe", SyntheticProgram("", "d", 0xAA64)}}, {},
+     {"Tool.exe: is a program for machine 0xaa64 (ARM64); installers are made for x86 and x64 programs"}},
     {"stub_not_a_program", {{"tool/SetupStub.exe", "not a program"}}, {}, {"SetupStub.exe: is not an installer stub"}},
     {"stub_missing", {{"tool/SetupStub.exe", kRemove}}, {}, {"no installer stub beside stpack", "--stub"}},
     {"uninstaller_not_a_program", {{"tool/Uninst.exe", "MZ the uninstaller"}}, {},
@@ -655,6 +671,36 @@ TEST(Make, LicenceFilesOutsideTheFolderOnlyWhenAllowed) {
   EXPECT_EQ(w.Make({"--files-outside"}), 0) << Console().err;
 }
 #endif
+
+uint16_t MachineOf(const std::string& program) {
+  pe::MemorySource source(program);
+  return pe::ReadMachine(source).value_or(0);
+}
+
+// The product's program chooses the programs its installer is made from; a
+// stub of the other kind named on the command line is used, with a warning.
+TEST(Make, AnX64ProductIsMadeFromTheX64Programs) {
+  MakeWorkspace w;
+  WriteBytes(w.box.Path("Acme/payload/Tool.exe"), kX64Program);
+  WriteBytes(w.box.Path("tool/x64/SetupStub.exe"), SyntheticProgram("", std::string(0x80, 's'), 0x8664));
+  WriteBytes(w.box.Path("tool/x64/Uninst.exe"), SyntheticProgram("", kUninstallerData, 0x8664));
+  ASSERT_EQ(w.Make(), 0) << Console().err;
+  EXPECT_EQ(Console().err.find("program"), std::string::npos) << Console().err;
+  EXPECT_EQ(MachineOf(w.Output()), 0x8664);
+  EXPECT_EQ(MachineOf(w.Installed("Uninst.exe")), 0x8664);
+
+  ASSERT_EQ(w.Make({"--stub", "@tool/SetupStub.exe"}), 0) << Console().err;
+  EXPECT_EQ(MachineOf(w.Output()), 0x14C);
+  EXPECT_NE(Console().err.find("the stub is an x86 program, the product an x64 one"), std::string::npos)
+      << Console().err;
+
+  // Without the program's word (it is no PE file), the setting decides.
+  WriteBytes(w.box.Path("Acme/payload/Tool.exe"), "MZ the product's program");
+  ASSERT_EQ(w.Make({"--set", "Architecture=x64"}), 0) << Console().err;
+  EXPECT_EQ(MachineOf(w.Output()), 0x8664);
+  ASSERT_EQ(w.Make(), 0) << Console().err;
+  EXPECT_EQ(MachineOf(w.Output()), 0x14C);
+}
 
 // A release pipeline passes the version (and any setting, by name or
 // number) on the command line; the last one given wins.

@@ -19,9 +19,12 @@ namespace vo::test {
 
 // A program as small as the PE module accepts: code, data (which tells two
 // programs apart), and relocations last; signed when given a certificate.
+// For machine 0x8664 (x64) it carries the PE32+ header an x64 program has.
 inline std::string SyntheticProgram(const std::string& certificate = "",
-                                    const std::string& data = std::string(0x80, 'd')) {
+                                    const std::string& data = std::string(0x80, 'd'), uint16_t machine = 0x14C) {
   pe::test::TestImage image;
+  image.machine = machine;
+  if (machine == 0x8664) image.magic = 0x20B;
   image.certificate = certificate;
   image.sections.push_back({".text", std::string(0x300, '\xC3'), 0, pe::test::kCode});
   image.sections.push_back({".data", data, 0, pe::test::kData});

@@ -429,12 +429,16 @@ std::vector<SourceItem> CollectPackageItems(PackageFileSystem& files, const std:
   if (!fromTree && !files.FileExists(source)) throw ToolError(Quoted(source) + " is neither a manifest file nor a folder");
   std::vector<SourceItem> items = fromTree ? ItemsFromTree(source, output) : ItemsFromManifest(files, source);
   CheckItems(files, items);
-  if (uninstaller) {
-    for (SourceItem& item : UninstallerItems(files, items, *uninstaller, *settings, settingsName, warnings)) {
-      items.push_back(std::move(item));
-    }
-  }
+  if (uninstaller) AppendUninstallerItems(files, items, *uninstaller, *settings, settingsName, warnings);
   return items;
+}
+
+void AppendUninstallerItems(PackageFileSystem& files, std::vector<SourceItem>& items,
+                            const UninstallerSource& uninstaller, const ProductSettingsFile& settings,
+                            const std::string& settingsName, std::vector<std::string>& warnings) {
+  for (SourceItem& item : UninstallerItems(files, items, uninstaller, settings, settingsName, warnings)) {
+    items.push_back(std::move(item));
+  }
 }
 
 pe::NewResource ProductVersionResource(const ProductSettingsFile& settings, const std::u16string& role,

@@ -20,6 +20,7 @@
 #include "pe/PeIo.h"
 #include "settings/ProductSettings.h"
 #include "text/Unicode.h"
+#include "tools/stpack/Architecture.h"
 #include "tools/stpack/PartialFiles.h"
 #include "tools/stpack/Commands.h"
 #include "tools/stpack/Console.h"
@@ -39,25 +40,36 @@ constexpr char16_t kStubFileName[] = u"SetupStub.exe";
 
 std::string U8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-// The stub named on the command line, else SetupStub.exe beside the tool or
-// in ../share/corvenna-setup/ (an installed tool's layout).
-std::u16string FindStub(PackageFileSystem& files, const std::optional<std::u16string>& named) {
+// Where the tool's own Windows programs lie: beside stpack, or in
+// ../share/corvenna-setup/ (an installed tool's layout); the x64 ones in an
+// x64/ folder there.
+std::vector<std::u16string> ProgramPlaces(const std::u16string& fileName, Architecture architecture) {
+  const std::u16string folder = ExecutableFolder();
+  if (folder.empty()) return {};
+  const std::u16string sub = architecture == Architecture::kX64 ? u"x64/" : u"";
+  return {folder + sub + fileName, folder + u"../share/corvenna-setup/" + sub + fileName};
+}
+
+// The stub named on the command line, else the tool's own for architecture.
+std::u16string FindStub(PackageFileSystem& files, const std::optional<std::u16string>& named, Architecture architecture) {
   if (named) {
     if (!files.FileExists(*named)) throw ToolError("stub " + Quoted(*named) + " does not exist or is not a file");
     return *named;
   }
-  const std::u16string folder = ExecutableFolder();
-  for (const std::u16string& candidate :
-       {folder + kStubFileName, folder + u"../share/corvenna-setup/" + kStubFileName}) {
-    if (!folder.empty() && files.FileExists(candidate)) return candidate;
+  const std::vector<std::u16string> places = ProgramPlaces(kStubFileName, architecture);
+  for (const std::u16string& candidate : places) {
+    if (files.FileExists(candidate)) return candidate;
   }
-  throw ToolError("no installer stub beside stpack (looked for " + U8(folder + kStubFileName) + " and " +
-                  U8(folder + u"../share/corvenna-setup/" + kStubFileName) + "): pass --stub SetupStub.exe");
+  std::string looked;
+  for (const std::u16string& candidate : places) looked += (looked.empty() ? "" : " and ") + U8(candidate);
+  throw ToolError(std::string("no installer stub beside stpack for ") + ArchitectureName(architecture) + " products" +
+                  (looked.empty() ? "" : " (looked for " + looked + ")") + ": pass --stub SetupStub.exe");
 }
 
-// The uninstaller named on the command line, else Uninst.exe beside the tool
-// or in ../share/corvenna-setup/.
-UninstallerSource FindUninstaller(const std::optional<std::u16string>& named, const std::u16string& settingsPath) {
+// The uninstaller named on the command line, else the tool's own for
+// architecture.
+UninstallerSource FindUninstaller(const std::optional<std::u16string>& named, const std::u16string& settingsPath,
+                                  Architecture architecture) {
   UninstallerSource source;
   source.productSettings = settingsPath;
   if (named) {
@@ -66,11 +78,24 @@ UninstallerSource FindUninstaller(const std::optional<std::u16string>& named, co
   }
   source.programIsDefault = true;
   std::unique_ptr<PackageFileSystem> files = CreatePlatformFileSystem();
-  const std::u16string folder = ExecutableFolder();
-  source.program = folder + kUninstallerFileName;
-  const std::u16string shared = folder + u"../share/corvenna-setup/" + kUninstallerFileName;
-  if (!folder.empty() && !files->FileExists(source.program) && files->FileExists(shared)) source.program = shared;
+  const std::vector<std::u16string> places = ProgramPlaces(kUninstallerFileName, architecture);
+  if (places.empty()) return source;  // empty: the check names the fault
+  source.program = places[0];
+  if (!files->FileExists(places[0]) && files->FileExists(places[1])) source.program = places[1];
   return source;
+}
+
+// A warning when a program named on the command line is made for another
+// architecture than the product is known to be.
+void WarnOfOtherArchitecture(PackageFileSystem& files, const std::u16string& path, const std::string& role,
+                             Architecture product, std::vector<std::string>& warnings) {
+  FileSource program(files.OpenForReading(path), U8(path));
+  const std::optional<Architecture> its = ProgramArchitecture(program, U8(path));
+  if (its && *its != product) {
+    warnings.push_back(U8(path) + ": the " + role + " is an " + ArchitectureName(*its) + " program, the product an " +
+                       ArchitectureName(product) + " one: the installer installs it as an " +
+                       ArchitectureName(*its) + " product");
+  }
 }
 
 // The stamped uninstaller, signed through a file beside the output (the
@@ -131,21 +156,42 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   options.package.codec = ChooseCodec(options.compression, &product.settings, options.package.codec);
   CheckWriterOptions(options.package);
   const std::u16string output = options.output ? *options.output : DefaultOutputName(product);
+  std::vector<SourceItem> items = CollectPackageItems(*files, product.payload, output, std::nullopt, &product.settings,
+                                                      product.settingsName, product.warnings);
+  std::vector<ManifestEntry> members;
+  for (const SourceItem& item : items) members.push_back(item.entry);
+  std::optional<size_t> programIndex;
+  if (!options.uncheckedSettings) {
+    programIndex = CheckPayloadAgainstSettings(product.settings, product.settingsName, members, U8(product.payload));
+  }
+
+  // The product's architecture chooses the tool's programs it is made from.
+  std::unique_ptr<pe::Source> program;
+  std::string programName;
+  if (programIndex) {
+    const SourceItem& item = items[*programIndex];
+    programName = item.place;
+    if (item.data) {
+      program = std::make_unique<pe::MemorySource>(*item.data);
+    } else {
+      program = std::make_unique<FileSource>(files->OpenForReading(item.path), U8(item.path));
+    }
+  }
+  const std::optional<Architecture> known =
+      ProductArchitecture(product.settings, product.settingsName, program.get(), programName);
+  const Architecture architecture = known.value_or(Architecture::kX86);
+  program.reset();
   std::optional<UninstallerSource> uninstaller;
   if (!options.noUninstaller) {
-    uninstaller = FindUninstaller(options.uninstaller, product.folder + u"product.ini");
+    uninstaller = FindUninstaller(options.uninstaller, product.folder + u"product.ini", architecture);
     uninstaller->signedLater = options.signCommand.has_value();
+    AppendUninstallerItems(*files, items, *uninstaller, product.settings, product.settingsName, product.warnings);
+    if (options.uninstaller && known) {
+      WarnOfOtherArchitecture(*files, *options.uninstaller, "uninstaller", *known, product.warnings);
+    }
   }
-  std::vector<SourceItem> items = CollectPackageItems(*files, product.payload, output, uninstaller, &product.settings,
-                                                      product.settingsName, product.warnings);
-  // The payload's own members: the uninstaller and its list come last.
-  std::vector<ManifestEntry> members;
-  const size_t added = uninstaller ? 2 : 0;
-  for (size_t i = 0; i + added < items.size(); ++i) members.push_back(items[i].entry);
-  if (!options.uncheckedSettings) {
-    CheckPayloadAgainstSettings(product.settings, product.settingsName, members, U8(product.payload));
-  }
-  const std::u16string stubPath = FindStub(*files, options.stub);
+  const std::u16string stubPath = FindStub(*files, options.stub, architecture);
+  if (options.stub && known) WarnOfOtherArchitecture(*files, stubPath, "stub", *known, product.warnings);
   const std::string stubName = U8(stubPath);
   FileSource stub(files->OpenForReading(stubPath), stubName);
   pe::PeImage stubImage;

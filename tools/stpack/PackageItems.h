@@ -37,6 +37,12 @@ std::vector<SourceItem> CollectPackageItems(PackageFileSystem& files, const std:
                                             const ProductSettingsFile* settings, const std::string& settingsName,
                                             std::vector<std::string>& warnings);
 
+// The uninstaller and its list, as CollectPackageItems adds them, after
+// items collected without them.
+void AppendUninstallerItems(PackageFileSystem& files, std::vector<SourceItem>& items,
+                            const UninstallerSource& uninstaller, const ProductSettingsFile& settings,
+                            const std::string& settingsName, std::vector<std::string>& warnings);
+
 // The version block (type 16, id 1, US English) of a program stpack writes
 // for a product, the installer or the uninstaller it packs: what Explorer
 // shows in the file's properties is the product's English name, its

@@ -185,17 +185,18 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
   }
 }
 
-void CheckPayloadAgainstSettings(const ProductSettingsFile& file, const std::string& fileName,
-                                 const std::vector<ManifestEntry>& members, const std::string& payloadName) {
+size_t CheckPayloadAgainstSettings(const ProductSettingsFile& file, const std::string& fileName,
+                                   const std::vector<ManifestEntry>& members, const std::string& payloadName) {
   if (members.empty()) {
     throw ToolError(payloadName + ": the payload holds no file: put the product's files there");
   }
   const std::u16string program = file.Setting(kSettingExeBaseName) + u".exe";
   std::string programs;
-  for (const ManifestEntry& member : members) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ManifestEntry& member = members[i];
     const bool inInstallFolder = member.useInstallDir || member.targetFolder.empty();
     if (!inInstallFolder) continue;
-    if (SameIgnoringCase(member.fileName, program)) return;
+    if (SameIgnoringCase(member.fileName, program)) return i;
     const std::u16string& name = member.fileName;
     if (name.size() > 4 && SameIgnoringCase(name.substr(name.size() - 4), u".exe")) {
       programs += (programs.empty() ? "" : ", ") + U8(name);

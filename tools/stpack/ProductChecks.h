@@ -22,9 +22,10 @@ namespace vo::stpack {
 void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName, std::vector<std::string>& warnings);
 
 // The payload against the settings: not empty, and ExeName's program
-// installed into the install folder itself.
-void CheckPayloadAgainstSettings(const ProductSettingsFile& file, const std::string& fileName,
-                                 const std::vector<ManifestEntry>& members, const std::string& payloadName);
+// installed into the install folder itself. Returns that program's index in
+// members.
+size_t CheckPayloadAgainstSettings(const ProductSettingsFile& file, const std::string& fileName,
+                                   const std::vector<ManifestEntry>& members, const std::string& payloadName);
 
 // A licence text file's bytes: UTF-8 (a byte-order mark is allowed), not
 // empty. Returns the text as the installer stores it (UTF-8 without the mark).
