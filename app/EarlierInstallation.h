@@ -12,6 +12,7 @@
 #include "settings/ProductSettings.h"
 #include "shell/UniqueHandle.h"
 #include "uninstall/UninstallList.h"
+#include "shell/UninstallEntry.h"
 
 namespace vo {
 
@@ -28,6 +29,9 @@ struct EarlierInstallation {
   // list is read to the end of its removal, which goes through this handle:
   // the folder cannot be exchanged for a link in between.
   UniqueFile otherFolderPin;
+  // The registry view otherList's uninstall entries are in: the 32-bit one
+  // for an x86 installation this x64 installer replaces.
+  RegistryView otherView = RegistryView::kOwn;
 
   // An upgrade or repair of the version in the destination folder: a failed
   // extraction is rolled back there.

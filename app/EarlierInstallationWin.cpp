@@ -69,14 +69,27 @@ EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, c
                            std::to_string(earlier.listHere->files.size()) + " files; it is updated");
 
     WindowlessProposalSource source;
-    const FolderProposal found =
+    FolderProposal found =
         ProposeInstallFolder(source, settings.ProductName, settings.ExeBaseName, settings.CompanyFolder);
-    if (found.origin == FolderProposalOrigin::ProgramFiles) return earlier;
-    std::string line = "Earlier installation: " + U8(found.folder) + " (from " +
-                       FolderProposalOriginText(found.origin);
-    if (found.origin == FolderProposalOrigin::UninstallEntry)
-      line += ", version " + U8(found.installedVersion) + ", " + U8(found.entryWhere);
-    InstallerLog().Write(line + ")");
+    // An installation of the other architecture is replaced wherever this
+    // run installs; its entries are in the 32-bit registry view.
+    const bool replacesOtherArchitecture =
+        !found.replacedFolder.empty() && !SamePath(LongPath(WithBackslash(found.replacedFolder)), LongPath(installDir));
+    if (replacesOtherArchitecture) {
+      InstallerLog().Write("Earlier x86 installation, replaced by this x64 one: " + U8(found.replacedFolder) +
+                           " (version " + U8(found.replacedVersion) + ", " + U8(found.replacedWhere) + ")");
+      found.folder = found.replacedFolder;
+      found.origin = FolderProposalOrigin::UninstallEntry;
+      found.entryWhere = found.replacedWhere;
+      earlier.otherView = RegistryView::k32Bit;
+    } else {
+      if (found.origin == FolderProposalOrigin::ProgramFiles) return earlier;
+      std::string line = "Earlier installation: " + U8(found.folder) + " (from " +
+                         FolderProposalOriginText(found.origin);
+      if (found.origin == FolderProposalOrigin::UninstallEntry)
+        line += ", version " + U8(found.installedVersion) + ", " + U8(found.entryWhere);
+      InstallerLog().Write(line + ")");
+    }
 
     const std::u16string folder = WithBackslash(found.folder);
     if (SamePath(LongPath(folder), LongPath(installDir))) return earlier;
@@ -157,10 +170,21 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
         InstallerLog().Write((removed ? "Removed the earlier uninstall entry " : "Could not remove the earlier "
                                                                                  "uninstall entry ") + U8(key));
       }
+#if defined(_WIN64)
+      // An x86 installation updated in place by this x64 one: its entries in
+      // the 32-bit view would list the product twice.
+      WindowsUninstallSystem x86View(nullptr, RegistryView::k32Bit);
+      for (const std::u16string& key : earlier.listHere->uninstallKeys) {
+        if (!PathLiesIn(x86View.EntryUninstallString(key), installDir)) continue;
+        const bool removed = x86View.DeleteUninstallEntry(key) == RemoveResult::Removed;
+        InstallerLog().Write((removed ? "Removed the x86 installation's uninstall entry " :
+                                        "Could not remove the x86 installation's uninstall entry ") + U8(key));
+      }
+#endif
     }
     if (earlier.otherList) {
       InstallerLog().Write("Removing the earlier installation in " + U8(earlier.otherFolder));
-      WindowsUninstallSystem pinnedSystem(earlier.otherFolderPin.get());
+      WindowsUninstallSystem pinnedSystem(earlier.otherFolderPin.get(), earlier.otherView);
       const RemovalReport report = RunRemoval(*earlier.otherList, earlier.otherFolder, u"", pinnedSystem);
       InstallerLog().Write("Removed " + std::to_string(report.filesRemoved) + " files and " +
                            std::to_string(report.foldersRemoved) + " folders of the earlier installation");

@@ -1,7 +1,8 @@
 #pragma once
 // Three small registry helpers (Windows only). Key paths are relative to the
 // root and backslash-separated; one leading backslash is dropped. Every open
-// and create asks for KEY_ALL_ACCESS in the process's own registry view, and
+// and create asks for KEY_ALL_ACCESS in the process's own registry view
+// unless told another, and
 // each call closes the key it opened before it returns or raises.
 
 #include <windows.h>
@@ -32,6 +33,9 @@ bool RegWriteDwordValue(HKEY root, const std::u16string& keyPath, const std::u16
 // Reads a REG_SZ or REG_EXPAND_SZ value (not expanded) up to its first null.
 // A missing key, a missing value and empty data all give the empty text;
 // any other value type raises ERegistryError "Invalid data type for '<name>'".
-std::u16string RegReadStringValue(HKEY root, const std::u16string& keyPath, const std::u16string& valueName);
+// view (KEY_WOW64_32KEY or KEY_WOW64_64KEY) reads another registry view than
+// the process's own.
+std::u16string RegReadStringValue(HKEY root, const std::u16string& keyPath, const std::u16string& valueName,
+                                  REGSAM view = 0);
 
 }  // namespace vo

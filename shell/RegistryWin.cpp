@@ -55,9 +55,10 @@ bool RegWriteDwordValue(HKEY root, const std::u16string& keyPath, const std::u16
   return WriteValue(root, keyPath, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-std::u16string RegReadStringValue(HKEY root, const std::u16string& keyPath, const std::u16string& valueName) {
+std::u16string RegReadStringValue(HKEY root, const std::u16string& keyPath, const std::u16string& valueName,
+                                  REGSAM view) {
   UniqueRegKey key;
-  if (::RegOpenKeyExW(root, WStr(RelativePath(keyPath)), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return {};
+  if (::RegOpenKeyExW(root, WStr(RelativePath(keyPath)), 0, KEY_ALL_ACCESS | view, key.put()) != ERROR_SUCCESS) return {};
 
   DWORD type = 0;
   DWORD size = 0;

@@ -52,10 +52,15 @@ uint32_t EstimatedSizeKilobytes(int64_t bytes);
 extern const char16_t kUninstallRootKeyPath[];  // "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 
 // An entry found by FindUninstallEntries.
+// Which registry view of HKEY_LOCAL_MACHINE an entry was found in: on 64-bit
+// Windows each program sees its own unless it names the other.
+enum class RegistryView { kOwn, k32Bit, k64Bit };
+
 struct FoundUninstallEntry {
   std::u16string installLocation;  // "InstallLocation", may be empty
   std::u16string displayVersion;   // "DisplayVersion", may be empty
   std::u16string where;            // "HKEY_LOCAL_MACHINE (32-bit view)\<root>\<key>", for the log
+  RegistryView view = RegistryView::kOwn;
 };
 
 // Windows only: whether HKEY_LOCAL_MACHINE has a 32-bit and a 64-bit view

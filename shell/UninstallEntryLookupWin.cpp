@@ -14,6 +14,7 @@ namespace {
 struct RegistryPlace {
   HKEY root;
   REGSAM view;  // 0 for the process's own
+  RegistryView named;
   const char16_t* name;
 };
 
@@ -60,13 +61,13 @@ bool RegistryHasTwoViews() {
 std::vector<FoundUninstallEntry> FindUninstallEntries(const std::u16string& rootKeyPath,
                                                       const std::vector<std::u16string>& keyNames) {
   static const RegistryPlace kTwoViews[] = {
-      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, u"HKEY_LOCAL_MACHINE (32-bit view)"},
-      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, u"HKEY_LOCAL_MACHINE (64-bit view)"},
-      {HKEY_CURRENT_USER, 0, u"HKEY_CURRENT_USER"},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, RegistryView::k32Bit, u"HKEY_LOCAL_MACHINE (32-bit view)"},
+      {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, RegistryView::k64Bit, u"HKEY_LOCAL_MACHINE (64-bit view)"},
+      {HKEY_CURRENT_USER, 0, RegistryView::kOwn, u"HKEY_CURRENT_USER"},
   };
   static const RegistryPlace kOneView[] = {
-      {HKEY_LOCAL_MACHINE, 0, u"HKEY_LOCAL_MACHINE"},
-      {HKEY_CURRENT_USER, 0, u"HKEY_CURRENT_USER"},
+      {HKEY_LOCAL_MACHINE, 0, RegistryView::kOwn, u"HKEY_LOCAL_MACHINE"},
+      {HKEY_CURRENT_USER, 0, RegistryView::kOwn, u"HKEY_CURRENT_USER"},
   };
   const bool twoViews = RegistryHasTwoViews();
   const RegistryPlace* const places = twoViews ? kTwoViews : kOneView;
@@ -90,6 +91,7 @@ std::vector<FoundUninstallEntry> FindUninstallEntries(const std::u16string& root
       entry.installLocation = ReadText(key.get(), u"InstallLocation");
       entry.displayVersion = ReadText(key.get(), u"DisplayVersion");
       entry.where = std::u16string(place.name) + u"\\" + keyPath;
+      entry.view = place.named;
       bool duplicate = false;
       for (const FoundUninstallEntry& earlier : found) {
         duplicate = duplicate || (earlier.installLocation == entry.installLocation &&

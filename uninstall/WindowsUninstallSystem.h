@@ -8,6 +8,7 @@
 #include <string>
 
 #include "uninstall/Removal.h"
+#include "shell/UninstallEntry.h"
 
 namespace vo {
 
@@ -18,6 +19,10 @@ class WindowsUninstallSystem : public UninstallSystem {
   // it opened for deletion and held by the caller (shell/PinnedFolder.h),
   // never through its path: the folder itself goes by that handle too.
   explicit WindowsUninstallSystem(HANDLE installFolder) : fInstallFolder(installFolder) {}
+  // The same, reading and deleting uninstall entries in registry view view
+  // of HKEY_LOCAL_MACHINE: an x64 installer replacing an x86 installation
+  // removes that one's entries from the 32-bit view.
+  WindowsUninstallSystem(HANDLE installFolder, RegistryView view) : fInstallFolder(installFolder), fView(view) {}
 
   RemoveResult RemoveFile(const std::u16string& path) override;
   RemoveResult RemoveFolder(const std::u16string& path) override;
@@ -34,6 +39,7 @@ class WindowsUninstallSystem : public UninstallSystem {
 
  private:
   HANDLE fInstallFolder = nullptr;
+  RegistryView fView = RegistryView::kOwn;
 };
 
 // The long form of an existing path ("C:\PROGRA~1" becomes "C:\Program Files"),

@@ -13,6 +13,7 @@
 #include "shell/Registry.h"
 #include "shell/ShellError.h"
 #include "shell/ShellLinks.h"
+#include "shell/SystemLibrary.h"
 #include "shell/UninstallEntry.h"
 #include "shell/UniqueHandle.h"
 #include "shell/VoSysUtils.h"
@@ -22,6 +23,15 @@ namespace vo {
 namespace {
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+REGSAM ViewFlag(RegistryView view) {
+  switch (view) {
+    case RegistryView::k32Bit: return KEY_WOW64_32KEY;
+    case RegistryView::k64Bit: return KEY_WOW64_64KEY;
+    case RegistryView::kOwn: break;
+  }
+  return 0;
+}
 
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
 
@@ -240,7 +250,7 @@ std::u16string WindowsUninstallSystem::ShortcutTarget(const std::u16string& link
 std::u16string WindowsUninstallSystem::EntryUninstallString(const std::u16string& keyName) {
   std::u16string command;
   try {
-    command = RegReadStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), u"UninstallString");
+    command = RegReadStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), u"UninstallString", ViewFlag(fView));
   } catch (const EShellError&) {
     return {};  // not text: not an entry this product wrote
   }
@@ -256,7 +266,17 @@ std::u16string WindowsUninstallSystem::EntryUninstallString(const std::u16string
 RemoveResult WindowsUninstallSystem::DeleteUninstallEntry(const std::u16string& keyName) {
   // An empty name would address the Uninstall key itself.
   if (keyName.empty() || keyName.find(u'\\') != std::u16string::npos) return RemoveResult::Failed;
-  const LONG result = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)));
+  LONG result;
+  if (fView == RegistryView::kOwn) {
+    result = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)));
+  } else {
+    // Looked up: 32-bit Windows XP has no RegDeleteKeyExW (and one view).
+    using RegDeleteKeyExFunction = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+    const auto deleteKeyEx =
+        SystemFunction<RegDeleteKeyExFunction>(::GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW");
+    if (!deleteKeyEx) return RemoveResult::Failed;
+    result = deleteKeyEx(HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)), ViewFlag(fView), 0);
+  }
   if (result == ERROR_SUCCESS) return RemoveResult::Removed;
   return IsNotFound(DWORD(result)) ? RemoveResult::Missing : RemoveResult::Failed;
 }

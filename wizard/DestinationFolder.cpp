@@ -8,12 +8,32 @@
 namespace vo {
 namespace {
 
+// Two folders that are the same for Windows, one maybe with a trailing
+// backslash, letters compared without case (ASCII; enough for the one
+// folder an installation's shortcut names).
+bool SameFolder(std::u16string a, std::u16string b) {
+  while (!a.empty() && a.back() == u'\\') a.pop_back();
+  while (!b.empty() && b.back() == u'\\') b.pop_back();
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The folder of the product's shortcut, unless it leads into passedOver (an
+// installation that is replaced, not proposed).
 std::u16string ShortcutFolder(FolderProposalSource& source, const std::u16string& productName,
-                              const std::u16string& locationKey) {
+                              const std::u16string& locationKey, const std::u16string& passedOver) {
   // A shortcut that cannot be read (a shell folder value of the wrong type, a
   // missing shell link class) is no proposal; the next source is tried.
   try {
-    return source.FindShortcutTargetDir(productName, locationKey);
+    std::u16string folder = source.FindShortcutTargetDir(productName, locationKey);
+    if (!passedOver.empty() && SameFolder(folder, passedOver)) folder.clear();
+    return folder;
   } catch (const std::exception&) {
     return {};
   }
@@ -80,6 +100,14 @@ FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16
   for (const RegisteredInstallation& entry : RegisteredInstallations(source)) {
     std::u16string folder = AcceptedInstallLocation(source, entry.installLocation, exeBaseName);
     if (folder.empty()) continue;
+    if (entry.otherArchitecture) {
+      if (proposal.replacedFolder.empty()) {
+        proposal.replacedFolder = folder;
+        proposal.replacedVersion = entry.version;
+        proposal.replacedWhere = entry.where;
+      }
+      continue;
+    }
     // The folder box shows a drive's root without its backslash, as a
     // shortcut's folder is shown.
     if (folder.size() == 3) folder.pop_back();
@@ -89,10 +117,10 @@ FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16
     proposal.entryWhere = entry.where;
     return proposal;
   }
-  std::u16string dir = ShortcutFolder(source, productName, u"QuickLaunch");
+  std::u16string dir = ShortcutFolder(source, productName, u"QuickLaunch", proposal.replacedFolder);
   proposal.origin = FolderProposalOrigin::QuickLaunchShortcut;
   if (dir.empty()) {
-    dir = ShortcutFolder(source, productName, u"Desktop");
+    dir = ShortcutFolder(source, productName, u"Desktop", proposal.replacedFolder);
     proposal.origin = FolderProposalOrigin::DesktopShortcut;
   }
   if (!dir.empty()) {

@@ -15,6 +15,10 @@ struct RegisteredInstallation {
   std::u16string installLocation;  // "InstallLocation", as written
   std::u16string version;          // "DisplayVersion"
   std::u16string where;            // the hive, view and key, for the log
+  // An installation built for the other architecture (an x86 one in the
+  // 32-bit view, seen by this x64 installer): never updated in place, but
+  // replaced as an earlier copy in another folder is.
+  bool otherArchitecture = false;
 };
 
 // Where the proposal looks; the wizard's system and the silent installation
@@ -44,6 +48,11 @@ struct FolderProposal {
   // was found.
   std::u16string installedVersion;
   std::u16string entryWhere;
+  // The first installation of the other architecture whose folder still
+  // holds the product, passed over by the proposal; empty when none.
+  std::u16string replacedFolder;
+  std::u16string replacedVersion;
+  std::u16string replacedWhere;
 };
 
 // The folder an uninstall entry's InstallLocation names, without trailing
@@ -57,7 +66,9 @@ std::u16string AcceptedInstallLocation(FolderProposalSource& source, const std::
 // The proposal: the folder of the first accepted uninstall entry, else the
 // Quick Launch shortcut's folder, else the desktop shortcut's (a look-up that
 // raises counts as nothing found), else
-// "%PROGRAMFILES%\<companyFolder>\<exeBaseName>" (DefaultInstallFolder).
+// "%PROGRAMFILES%\<companyFolder>\<exeBaseName>" (DefaultInstallFolder). An
+// entry of the other architecture is passed over, and so is a shortcut into
+// its folder; the first one is named in replacedFolder.
 FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16string& productName,
                                     const std::u16string& exeBaseName, const std::u16string& companyFolder);
 

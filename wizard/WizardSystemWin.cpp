@@ -69,7 +69,13 @@ std::vector<RegisteredInstallation> FindProductRegistrations() {
   for (const FoundUninstallEntry& found :
        FindUninstallEntries(kUninstallRootKeyPath, {LoadProductSetting(kSettingProductNameEn),
                                                     LoadProductSetting(kSettingProductNameZh)})) {
-    entries.push_back({found.installLocation, found.displayVersion, found.where});
+    RegisteredInstallation entry{found.installLocation, found.displayVersion, found.where};
+#if defined(_WIN64)
+    // An x64 product's installer moves an x86 installation of it (written
+    // by a 32-bit installer, in the 32-bit view) into the native folder.
+    entry.otherArchitecture = found.view == RegistryView::k32Bit;
+#endif
+    entries.push_back(entry);
   }
   return entries;
 }

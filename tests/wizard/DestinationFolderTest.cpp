@@ -219,6 +219,46 @@ TEST(DefaultFolder, UninstallEntryComesFirstWhenItsFolderHoldsTheProduct) {
   }
 }
 
+// An x64 installer passes over an x86 installation (and a shortcut into
+// it): it is replaced, so the proposal is the native folder or another
+// installation of its own kind, and the first one passed over is named.
+TEST(DefaultFolder, AnInstallationOfTheOtherArchitectureIsPassedOver) {
+  struct Case {
+    const char* name;
+    std::vector<RegisteredInstallation> entries;
+    const char16_t* quickLaunch;
+    FolderProposalOrigin origin;
+    const char16_t* folder;
+    const char16_t* replaced;
+  };
+  RegisteredInstallation x86{u"C:\\Program Files (x86)\\Acme\\Drawvane", u"3.0", u"HKLM 32"};
+  x86.otherArchitecture = true;
+  const RegisteredInstallation x64{u"E:\\Apps\\Drawvane", u"3.1", u"HKLM 64"};
+  const Case cases[] = {
+      {"x86_only", {x86}, nullptr, FolderProposalOrigin::ProgramFiles, u"C:\\Program Files\\Acme\\Drawvane",
+       u"C:\\Program Files (x86)\\Acme\\Drawvane"},
+      {"its_shortcut_too", {x86}, u"c:\\program files (x86)\\acme\\drawvane\\", FolderProposalOrigin::ProgramFiles,
+       u"C:\\Program Files\\Acme\\Drawvane", u"C:\\Program Files (x86)\\Acme\\Drawvane"},
+      {"another_shortcut_counts", {x86}, u"D:\\Tools\\", FolderProposalOrigin::QuickLaunchShortcut, u"D:\\Tools",
+       u"C:\\Program Files (x86)\\Acme\\Drawvane"},
+      {"an_x64_installation_is_proposed", {x86, x64}, nullptr, FolderProposalOrigin::UninstallEntry,
+       u"E:\\Apps\\Drawvane", u"C:\\Program Files (x86)\\Acme\\Drawvane"},
+      {"x64_only", {x64}, nullptr, FolderProposalOrigin::UninstallEntry, u"E:\\Apps\\Drawvane", u""},
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.environment[u"PROGRAMFILES"] = u"C:\\Program Files";
+    if (c.quickLaunch) system.shortcutDirs[u"QuickLaunch"] = c.quickLaunch;
+    system.registered = c.entries;
+    system.existingFiles = {u"C:\\Program Files (x86)\\Acme\\Drawvane\\Uninst.exe", u"E:\\Apps\\Drawvane\\Uninst.exe"};
+    const FolderProposal proposal = ProposeInstallFolder(system, u"Corvenna Drawvane", u"Drawvane", u"Acme");
+    EXPECT_EQ(proposal.origin, c.origin) << c.name;
+    EXPECT_EQ(proposal.folder, std::u16string(c.folder)) << c.name;
+    EXPECT_EQ(proposal.replacedFolder, std::u16string(c.replaced)) << c.name;
+    if (*c.replaced) EXPECT_EQ(proposal.replacedVersion, u"3.0") << c.name;
+  }
+}
+
 TEST(DefaultFolder, VersionsCompareNumericallyPartByPart) {
   struct Case {
     const char16_t* installed;
