@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "package/MemberInflater.h"
 #include "package/MemberPath.h"
@@ -174,7 +176,8 @@ class Extraction {
 
   // Creates the target, then streams the member into it. Whatever fails after
   // the target exists empties it again, so it never keeps bytes that were not
-  // checked to the stream's end.
+  // checked to the stream's end. A file already there with the member's
+  // bytes (an upgrade's unchanged file) is left as it is.
   void WriteMember(PackageFileTable& table, int32_t row, const std::u16string& path, int32_t unpacked) {
     const std::string context = MemberContext(row, path);
     // A link under the member's name is left alone: Wine follows a Unix
@@ -184,6 +187,7 @@ class Extraction {
       throw EPackageError(PackageErrorKind::Create,
                           context + "the name is a link to another place (a symbolic link); nothing is written through it");
     }
+    if (fFileSystem.FileExists(path) && InstalledCopyMatches(table.PackedSize(row), unpacked, path, context)) return;
     std::unique_ptr<PackageOutputFile> target;
     try {
       target = fFileSystem.CreateForWriting(path);
@@ -191,14 +195,55 @@ class Extraction {
       throw EPackageError(e.Kind(), context + e.what());
     }
     try {
-      StreamMember(table.PackedSize(row), unpacked, *target, context);
+      StreamMember(table.PackedSize(row), unpacked, [&](const uint8_t* data, size_t count) { target->Write(data, count); },
+                   context);
     } catch (...) {
       target->TruncateToEmpty();
       throw;
     }
   }
 
-  void StreamMember(int32_t packed, int32_t unpacked, PackageOutputFile& target, const std::string& context) {
+  // Whether the file at path holds exactly the member's bytes: its size, then
+  // the member decoded and compared piece by piece, up to the first
+  // difference. The package is read on from the member's end when they are
+  // the same, else again from its start. A file that cannot be read counts
+  // as different; a member that does not decode fails as it would when
+  // written.
+  bool InstalledCopyMatches(int32_t packed, int32_t unpacked, const std::u16string& path, const std::string& context) {
+    std::unique_ptr<PackageInputFile> installed;
+    try {
+      installed = fFileSystem.OpenForReading(path);
+      if (installed->Size() != unpacked) return false;
+    } catch (const EPackageError&) {
+      return false;
+    }
+    struct Differs {};
+    const int64_t start = fPosition;
+    std::vector<uint8_t> copy;
+    try {
+      StreamMember(packed, unpacked,
+                   [&](const uint8_t* data, size_t count) {
+                     copy.resize(count);
+                     size_t got = 0;
+                     try {
+                       got = installed->Read(copy.data(), count);
+                     } catch (const EPackageError&) {
+                       throw Differs{};  // the installed copy cannot be read on: it is replaced
+                     }
+                     if (got != count || std::memcmp(copy.data(), data, count) != 0) throw Differs{};
+                   },
+                   context);
+      return true;
+    } catch (const Differs&) {
+    }
+    fPosition = start;
+    fInput->Seek(start);
+    return false;
+  }
+
+  using WriteFunction = std::function<void(const uint8_t*, size_t)>;
+
+  void StreamMember(int32_t packed, int32_t unpacked, const WriteFunction& write, const std::string& context) {
     if (packed > fFileSize - fPosition) {
       throw EPackageError(PackageErrorKind::Read, context + "its " + std::to_string(packed) + " packed bytes at offset " +
                                                       std::to_string(fPosition) + " run past the end of the package (" +
@@ -231,7 +276,6 @@ class Extraction {
       headServed += fromHead;
       if (count > fromHead) read(buffer + fromHead, count - fromHead);
     };
-    auto write = [&](const uint8_t* data, size_t count) { target.Write(data, count); };
     InflateResult result =
         zstd ? Decoder<MemberZstdDecoder>(fZstdDecoder, context).Decode(packed, unpacked, readAfterHead, write)
              : Decoder<MemberInflater>(fInflater, context).Inflate(packed, unpacked, readAfterHead, write);

@@ -4,6 +4,7 @@
 #include "package/CopyingFileSystem.h"
 #include "package/JournalingFileSystem.h"
 #include "package/PackageFileSystemMemory.h"
+#include "text/Unicode.h"
 
 namespace vo::test {
 namespace {
@@ -62,6 +63,47 @@ TEST(Journal, AFailedUpgradeLeavesTheFolderByteForByteAsBefore) {
     EXPECT_EQ(report.foldersRemoved, (std::vector<std::u16string>{kDir + u"Docs\\Guide", kDir + u"Docs"})) << c.name;
     EXPECT_TRUE(report.notRestored.empty() && report.notRemoved.empty()) << c.name;
     EXPECT_FALSE(report.restored.empty()) << c.name;
+  }
+}
+
+// An upgrade replaces only the files whose bytes change: an unchanged one is
+// neither set aside nor written. Compared to the last byte, through the
+// decoder's pieces, with either codec.
+TEST(Journal, AnUpgradeLeavesUnchangedFilesAsTheyAre) {
+  std::string big(300000, 'b');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = char('a' + i % 23);
+  std::string bigChanged = big;
+  bigChanged.back() = '!';
+  const std::vector<Member> version = {
+      {u"", u"App.exe", "the same program"},
+      {u"Lang\\", u"zh.ini", "new zh"},  // the earlier one's size, other bytes
+      {u"", u"Big.dat", big},
+      {u"", u"Tail.dat", bigChanged},  // differs from the earlier copy in its last byte only
+      {u"", u"Empty.txt", ""},
+      {u"", u"Short.txt", "abc"},  // the earlier copy starts the same and goes on
+  };
+  for (PackageCodec codec : {PackageCodec::Zlib, PackageCodec::Zstd}) {
+    MemoryFileSystem files;
+    files.PutFile(kDir + u"App.exe", "the same program");
+    files.PutFile(kDir + u"Lang\\zh.ini", "old zh");
+    files.PutFile(kDir + u"Big.dat", big);
+    files.PutFile(kDir + u"Tail.dat", big);
+    files.PutFile(kDir + u"Empty.txt", "");
+    files.PutFile(kDir + u"Short.txt", "abc and more");
+    PackageWriterOptions options;
+    options.codec = codec;
+    files.PutFile(kPackage, WritePackage(version, options));
+    JournalingFileSystem journal(files);
+    const Outcome outcome = Extract(journal, kPackage, kDir);
+    ASSERT_FALSE(outcome.error.has_value()) << outcome.message;
+    for (const Member& m : version) {
+      EXPECT_EQ(files.Files().at(kDir + m.folder + m.name), m.content) << Utf16ToUtf8(m.name);
+    }
+    // What the journal would restore is what it replaced.
+    const RollbackReport report = journal.Rollback();
+    EXPECT_EQ(report.restored, (std::vector<std::u16string>{kDir + u"Short.txt", kDir + u"Tail.dat", kDir + u"Lang\\zh.ini"}))
+        << int(codec);
+    EXPECT_EQ(files.Files().at(kDir + u"Tail.dat"), big);
   }
 }
 
