@@ -158,6 +158,12 @@ race_replace_on_close() {
   unix=$(unix_path "${dir%\\}")
   watch first "/S /LOG=C:\\first.log /D=${dir%\\}"
   check_eq "$tag: the earlier installation is in place" 0 "$(watched_exit first)"
+  # An earlier version: every member's bytes differ from the package's, so
+  # the update writes each of them (files it already holds it leaves alone).
+  while IFS='|' read -r path _; do
+    [[ $path == \$System\$/* ]] || printf 'earlier' >>"$unix/$path"
+  done < <(expected_members)
+  printf '; earlier\r\n' >>"$unix/Uninst.lst"
   rm -f "$report" "$report.ready" "$E2E_TMP/stop"
   attacker "$unix" "$report" "$E2E_TMP/stop" &
   watcher=$!
