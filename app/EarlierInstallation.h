@@ -32,6 +32,8 @@ struct EarlierInstallation {
   // The registry view otherList's uninstall entries are in: the 32-bit one
   // for an x86 installation this x64 installer replaces.
   RegistryView otherView = RegistryView::kOwn;
+  // A product for one user: its entries and Start menu are the user's.
+  bool perUser = false;
 
   // An upgrade or repair of the version in the destination folder: a failed
   // extraction is rolled back there.
@@ -60,8 +62,9 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
 // The newest version of the product that an HKEY_LOCAL_MACHINE entry (under
 // either language's name, in either registry view) registers and that is
 // newer than ourVersion; empty when there is none. An HKEY_CURRENT_USER
-// entry, which any user can write, does not stop a run.
-std::u16string NewerInstalledVersion(const std::u16string& ourVersion);
+// entry, which any user can write, does not stop a run for every user; for
+// a product for one user (perUser) only those count.
+std::u16string NewerInstalledVersion(const std::u16string& ourVersion, bool perUser);
 
 // After the shortcuts of this run are made: the shortcuts under the
 // product's name in the other language (desktop, Quick Launch, the Start

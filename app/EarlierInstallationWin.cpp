@@ -62,6 +62,7 @@ void LogPaths(const char* what, const std::vector<std::u16string>& paths) {
 EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, const std::u16string& installDir) {
   EarlierInstallation earlier;
   earlier.currentKey = settings.ProductName;
+  earlier.perUser = settings.PerUser;
   try {
     earlier.listHere = ReadList(installDir, "the version in the destination folder");
     if (earlier.listHere)
@@ -70,7 +71,8 @@ EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, c
 
     WindowlessProposalSource source;
     FolderProposal found =
-        ProposeInstallFolder(source, settings.ProductName, settings.ExeBaseName, settings.CompanyFolder);
+        ProposeInstallFolder(source, settings.ProductName, settings.ExeBaseName, settings.CompanyFolder,
+                             settings.PerUser);
     // An installation of the other architecture is replaced wherever this
     // run installs; its entries are in the 32-bit registry view.
     const bool replacesOtherArchitecture =
@@ -95,7 +97,7 @@ EarlierInstallation SurveyEarlierInstallation(const ProductSettings& settings, c
     if (SamePath(LongPath(folder), LongPath(installDir))) return earlier;
     // Any user can write HKEY_CURRENT_USER: its entry may propose a folder,
     // but this elevated run removes nothing on its word.
-    if (found.origin == FolderProposalOrigin::UninstallEntry &&
+    if (!settings.PerUser && found.origin == FolderProposalOrigin::UninstallEntry &&
         found.entryWhere.rfind(u"HKEY_LOCAL_MACHINE", 0) != 0) {
       InstallerLog().Write("The entry " + U8(found.entryWhere) + " is one any user can write; " + U8(folder) +
                            " stays as it is");
@@ -144,7 +146,7 @@ void CommitUpgrade(JournalingFileSystem& journal) {
 void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16string& installDir,
                              const std::optional<std::string>& writtenList) {
   try {
-    WindowsUninstallSystem system;
+    WindowsUninstallSystem system(nullptr, RegistryView::kOwn, earlier.perUser);
     if (earlier.listHere) {
       std::optional<UninstallList> current;
       if (writtenList) {
@@ -174,7 +176,7 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
       // An x86 installation updated in place by this x64 one: its entries in
       // the 32-bit view would list the product twice.
       WindowsUninstallSystem x86View(nullptr, RegistryView::k32Bit);
-      for (const std::u16string& key : earlier.listHere->uninstallKeys) {
+      for (const std::u16string& key : earlier.perUser ? std::vector<std::u16string>{} : earlier.listHere->uninstallKeys) {
         if (!PathLiesIn(x86View.EntryUninstallString(key), installDir)) continue;
         const bool removed = x86View.DeleteUninstallEntry(key) == RemoveResult::Removed;
         InstallerLog().Write((removed ? "Removed the x86 installation's uninstall entry " :
@@ -184,7 +186,7 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
     }
     if (earlier.otherList) {
       InstallerLog().Write("Removing the earlier installation in " + U8(earlier.otherFolder));
-      WindowsUninstallSystem pinnedSystem(earlier.otherFolderPin.get(), earlier.otherView);
+      WindowsUninstallSystem pinnedSystem(earlier.otherFolderPin.get(), earlier.otherView, earlier.perUser);
       const RemovalReport report = RunRemoval(*earlier.otherList, earlier.otherFolder, u"", pinnedSystem);
       InstallerLog().Write("Removed " + std::to_string(report.filesRemoved) + " files and " +
                            std::to_string(report.foldersRemoved) + " folders of the earlier installation");
@@ -201,13 +203,13 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
   }
 }
 
-std::u16string NewerInstalledVersion(const std::u16string& ourVersion) {
+std::u16string NewerInstalledVersion(const std::u16string& ourVersion, bool perUser) {
   std::u16string newest;
   try {
     const std::vector<FoundUninstallEntry> entries = FindUninstallEntries(
         kUninstallRootKeyPath, {LoadProductSetting(kSettingProductNameEn), LoadProductSetting(kSettingProductNameZh)});
     for (const FoundUninstallEntry& entry : entries) {
-      if (entry.where.rfind(u"HKEY_LOCAL_MACHINE", 0) != 0) continue;
+      if (entry.where.rfind(perUser ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE", 0) != 0) continue;
       if (CompareVersions(entry.displayVersion, ourVersion) != VersionRelation::Newer) continue;
       if (newest.empty() || CompareVersions(newest, entry.displayVersion) == VersionRelation::Older)
         newest = entry.displayVersion;
@@ -224,7 +226,7 @@ void RemoveOtherLanguageShortcuts(const ProductSettings& settings, const std::u1
     const std::u16string nameZh = LoadProductSetting(kSettingProductNameZh);
     const std::u16string& other = settings.ProductName == nameEn ? nameZh : nameEn;
     if (other.empty() || other == settings.ProductName) return;
-    WindowsUninstallSystem system;
+    WindowsUninstallSystem system(nullptr, RegistryView::kOwn, settings.PerUser);
     std::vector<std::u16string> folders = system.ShortcutFolders();
     const std::u16string startMenu = StartMenuShortcutFolder(system.ProgramsFolder(), settings.CompanyFolder);
     if (!startMenu.empty()) folders.push_back(startMenu);

@@ -138,16 +138,18 @@ void LogShortcut(const char* what, uint8_t location, const std::u16string& name)
 }
 
 // The Start menu shortcut, in the company's folder under the all-users
-// Programs folder on every Windows version; named like the desktop one.
+// Programs folder on every Windows version (the user's own for a product for
+// one user); named like the desktop one.
 void MakeStartMenuShortcut(const ProductSettings& settings, const std::u16string& product) {
-  const std::u16string link = CreateStartMenuShortcut(product, settings.ProductName, settings.CompanyFolder);
+  const std::u16string link =
+      CreateStartMenuShortcut(product, settings.ProductName, settings.CompanyFolder, settings.PerUser);
   if (!link.empty()) {
     InstallerLog().Write("Start menu shortcut: " + U8(link));
     return;
   }
   std::u16string programs;
   try {
-    programs = GetShellFolderPath(kCommonProgramsFolder);
+    programs = GetShellFolderPath(settings.PerUser ? kUserProgramsFolder : kCommonProgramsFolder);
   } catch (const std::exception&) {
   }
   InstallerLog().Write(programs.empty() ? std::string("Start menu shortcut not made: the folder is not known")
@@ -184,8 +186,9 @@ void IntegrationStage(const ProductSettings& settings, const std::u16string& ins
     if (std::optional<int64_t> total = EmbeddedUnpackedTotal(RunningInstaller()))
       entry.estimatedSizeKb = EstimatedSizeKilobytes(*total);
     const size_t values = UninstallEntryValues(entry, installDir).size();
-    const size_t written = RegisterUninstallEntry(entry, installDir);
-    InstallerLog().Write("Uninstall entry HKEY_LOCAL_MACHINE\\" + U8(UninstallKeyPath(entry.productName)) + ": " +
+    const size_t written = RegisterUninstallEntry(entry, installDir, settings.PerUser);
+    InstallerLog().Write(std::string("Uninstall entry ") + (settings.PerUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") +
+                         "\\" + U8(UninstallKeyPath(entry.productName)) + ": " +
                          std::to_string(written) + " of " + std::to_string(values) + " values written");
   } catch (const std::exception& e) {
     InstallerLog().Write(std::string("Could not make ") + step + ", which ends the shortcuts and the entry: " + e.what());
@@ -208,7 +211,7 @@ bool RunInstallation(const InstallationContext& context, const std::u16string& i
   WizardView& view = context.view;
   // A newer version installed: the user decides, unless the product does.
   const ProductSettings& settings = context.settings;
-  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion);
+  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion, settings.PerUser);
   if (!newer.empty() && settings.Downgrade != DowngradePolicy::Allow) {
     InstallerLog().Write("Version " + U8(newer) + " is installed, newer than " + U8(settings.ProductVersion));
     if (settings.Downgrade == DowngradePolicy::Refuse) {

@@ -57,7 +57,7 @@ int RunSilentSetup(const SetupCommandLine& command) {
 
   // A newer version installed: replaced only where the publisher allows it,
   // or, when the publisher leaves it to the user, the command line does.
-  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion);
+  const std::u16string newer = NewerInstalledVersion(settings.ProductVersion, settings.PerUser);
   if (!newer.empty()) {
     const bool allowed = settings.Downgrade == DowngradePolicy::Allow ||
                          (settings.Downgrade == DowngradePolicy::Ask && command.allowDowngrade);
@@ -75,7 +75,7 @@ int RunSilentSetup(const SetupCommandLine& command) {
   } else {
     WindowlessProposalSource source;
     const FolderProposal proposal = ProposeInstallFolder(source, settings.ProductName, settings.ExeBaseName,
-                                                         settings.CompanyFolder);
+                                                         settings.CompanyFolder, settings.PerUser);
     folder = proposal.folder;
     log.Write("Destination folder (proposed from " + std::string(FolderProposalOriginText(proposal.origin)) +
               "): " + U8(folder));

@@ -51,6 +51,14 @@ DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text) {
   throw EProductSettingError(u"Setting 1018 (Downgrade) is \"" + text + u"\"; it must be ask, allow or refuse.");
 }
 
+bool PerUserFromSetting(const std::u16string& text) {
+  std::u16string lower;
+  for (char16_t c : text) lower += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+  if (lower.empty() || lower == u"machine") return false;
+  if (lower == u"user") return true;
+  throw EProductSettingError(u"Setting 1019 (Scope) is \"" + text + u"\"; it must be machine or user.");
+}
+
 const char* PlainNameFault(const std::u16string& name) {
   if (name.empty()) return "is empty";
   for (char16_t c : name)
@@ -92,6 +100,7 @@ ProductSettings ReadProductSettings(const SettingLoader& load, int uiLanguage) {
   settings.Publisher = orDefault(load(chinese ? kSettingPublisherZh : kSettingPublisherEn), DefaultPublisher(uiLanguage));
   settings.HomePage = orDefault(load(chinese ? kSettingHomePageZh : kSettingHomePageEn), DefaultHomePage(uiLanguage));
   settings.Downgrade = DowngradePolicyFromSetting(load(kSettingDowngrade));
+  settings.PerUser = PerUserFromSetting(load(kSettingScope));
   if (!settings.ExeBaseName.empty()) RefuseUnlessPlainName(settings.ExeBaseName, kSettingExeBaseName, u"ExeName");
   if (!settings.CompanyFolder.empty())
     RefuseUnlessPlainName(settings.CompanyFolder, kSettingCompanyFolder, u"CompanyFolder");

@@ -33,6 +33,7 @@ enum ProductSettingId : int {
   kSettingHomePageEn = 1016,
   kSettingHomePageZh = 1017,
   kSettingDowngrade = 1018,
+  kSettingScope = 1019,
 };
 
 // What a run does over a newer installed version of the product.
@@ -57,6 +58,7 @@ struct ProductSettings {
   std::u16string Publisher;          // 1015 in Chinese, 1014 in English
   std::u16string HomePage;           // 1017 in Chinese, 1016 in English
   DowngradePolicy Downgrade = DowngradePolicy::Ask;  // 1018
+  bool PerUser = false;  // 1019 "user": installed for the user who runs it, without administrator rights
 };
 
 // A setting that the installer cannot use; the message names it.
@@ -92,6 +94,12 @@ const char* PlainNameFault(const std::u16string& name);
 // Setting 1018: "ask" (also when empty), "allow" or "refuse", letter case
 // ignored; any other text raises EProductSettingError naming it.
 DowngradePolicy DowngradePolicyFromSetting(const std::u16string& text);
+
+// Setting 1019: true for "user" (an installation for the user who runs the
+// installer: no administrator rights, the user's own folders and registry),
+// false for "machine" or no text (for every user, as administrator); letter
+// case is ignored. Raises EProductSettingError for any other text.
+bool PerUserFromSetting(const std::u16string& text);
 
 // The values of 1013 to 1017 when the product sets none.
 std::u16string DefaultCompanyFolder();               // "Corvenna Soft"

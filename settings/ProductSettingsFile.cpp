@@ -50,6 +50,7 @@ const std::vector<ProductSettingKey>& ProductSettingKeys() {
       {kSettingHomePageEn, 0, "HomePageEn", "home page in the English uninstall entry"},
       {kSettingHomePageZh, 0, "HomePageZh", "home page in the Chinese uninstall entry"},
       {kSettingDowngrade, 0, "Downgrade", "ask (default), allow or refuse: a run over a newer installed version"},
+      {kSettingScope, 0, "Scope", "machine (default, as administrator, for every user) or user (for the user who runs it)"},
       {0, kUiEnglish, "LicenseEn", "UTF-8 text file with the English licence agreement"},
       {0, kUiChinese, "LicenseZh", "UTF-8 text file with the Chinese licence agreement"},
       {0, kToolSetting, "Compression", "zlib (default) or best: the strongest codec the installer reads (zstd)"},

@@ -21,6 +21,9 @@ enum ShellFolderLocation : uint8_t {
   // else the all-users value "Common Programs"): the installer runs as
   // administrator and installs for every user.
   kCommonProgramsFolder = 5,
+  // The Programs folder of the user's own Start menu (CSIDL_PROGRAMS, else
+  // the per-user value "Programs"): where a product for one user goes.
+  kUserProgramsFolder = 6,
 };
 
 // Windows only. The folder of a location code as stored in the per-user
@@ -42,11 +45,12 @@ void CreateShortcut(const std::u16string& target, const std::u16string& argument
 
 // Windows only. The Start menu shortcut "ShortcutFileName(name)" to target in
 // the all-users Programs folder's subfolder companyFolder (made when missing),
-// or directly in Programs when companyFolder is empty. The link's path when it
-// was saved; empty when the folder is unknown or the save was refused. Raises
-// EShellError as CreateShortcut does.
+// or directly in Programs when companyFolder is empty; in the user's own
+// Programs folder when perUser. The link's path when it was saved; empty when
+// the folder is unknown or the save was refused. Raises EShellError as
+// CreateShortcut does.
 std::u16string CreateStartMenuShortcut(const std::u16string& target, const std::u16string& name,
-                                       const std::u16string& companyFolder);
+                                       const std::u16string& companyFolder, bool perUser = false);
 
 // Windows only. The folder (ending in a backslash) of the target of
 // "<productName>.lnk", looked for first in the per-user folder of

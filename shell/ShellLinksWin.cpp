@@ -44,15 +44,17 @@ bool FileExists(const std::u16string& path) {
   return bool(target);
 }
 
-std::u16string CommonProgramsFolder() {
+// A Programs folder of the Start menu: the shell's answer, else the value
+// the registry keeps of it.
+std::u16string ProgramsFolder(int csidl, HKEY root, const char16_t* valueName) {
   wchar_t path[MAX_PATH] = {};
-  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
     path[MAX_PATH - 1] = L'\0';
     std::u16string folder = U16(path);
     while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
     return folder;
   }
-  return ReadShellFolder(HKEY_LOCAL_MACHINE, u"Common Programs");
+  return ReadShellFolder(root, valueName);
 }
 
 }  // namespace
@@ -64,7 +66,8 @@ std::u16string GetShellFolderPath(uint8_t location) {
     case kSendToFolder: return ReadShellFolder(HKEY_CURRENT_USER, u"SendTo");
     case kStartMenuFolder: return ReadShellFolder(HKEY_CURRENT_USER, u"Start Menu");
     case kStartupFolder: return ReadShellFolder(HKEY_CURRENT_USER, u"Startup");
-    case kCommonProgramsFolder: return CommonProgramsFolder();
+    case kCommonProgramsFolder: return ProgramsFolder(CSIDL_COMMON_PROGRAMS, HKEY_LOCAL_MACHINE, u"Common Programs");
+    case kUserProgramsFolder: return ProgramsFolder(CSIDL_PROGRAMS, HKEY_CURRENT_USER, u"Programs");
     default: return {};
   }
 }
@@ -93,12 +96,13 @@ void CreateShortcut(const std::u16string& target, const std::u16string& argument
 }
 
 std::u16string CreateStartMenuShortcut(const std::u16string& target, const std::u16string& name,
-                                       const std::u16string& companyFolder) {
-  const std::u16string folder = StartMenuShortcutFolder(GetShellFolderPath(kCommonProgramsFolder), companyFolder);
+                                       const std::u16string& companyFolder, bool perUser) {
+  const uint8_t location = perUser ? kUserProgramsFolder : kCommonProgramsFolder;
+  const std::u16string folder = StartMenuShortcutFolder(GetShellFolderPath(location), companyFolder);
   if (folder.empty()) return {};
   // An existing company folder is shared with the publisher's other products.
   if (!companyFolder.empty()) ::CreateDirectoryW(WStr(folder), nullptr);
-  CreateShortcut(target, u"", name, kCommonProgramsFolder, companyFolder);
+  CreateShortcut(target, u"", name, location, companyFolder);
   const std::u16string link = ShortcutLinkPath(folder, u"", ShortcutFileName(name));
   return FileExists(link) ? link : std::u16string();
 }

@@ -82,6 +82,7 @@ std::vector<FoundUninstallEntry> FindUninstallEntries(const std::u16string& root
 // many were written. A value whose key cannot be opened is skipped; a refused
 // write raises EShellError (ERegistryError) and leaves the later values
 // unwritten.
-size_t RegisterUninstallEntry(const UninstallProduct& product, const std::u16string& installDir);
+// Under HKEY_CURRENT_USER for a product for one user (perUser).
+size_t RegisterUninstallEntry(const UninstallProduct& product, const std::u16string& installDir, bool perUser = false);
 
 }  // namespace vo

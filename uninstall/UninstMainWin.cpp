@@ -94,7 +94,7 @@ class Uninstaller {
     if (::GetTempPathW(MAX_PATH + 1, temp)) ::SetCurrentDirectoryW(temp);
 
     ComApartment com;  // the shell link object reads the shortcuts
-    WindowsUninstallSystem system;
+    WindowsUninstallSystem system(nullptr, RegistryView::kOwn, list.perUser);
     RemovalReport report = RunRemoval(list, installDir, self, system);
     if (!report.selfPath.empty() && !StartSelfRemoval(report.selfPath, report.companyFolderPending))
       report.SelfRemovalFailed();

@@ -95,9 +95,15 @@ std::u16string InstalledMemberPath(const UninstallMember& member) {
 }
 
 UninstallListProduct ReadUninstallListProduct(const std::function<std::u16string(int id)>& setting) {
-  return {setting(kSettingRunningWindowClass), setting(kSettingRunningWindowTitle),
-          setting(kSettingRunningWindowTitleAlt), setting(kSettingProductNameEn),
-          setting(kSettingProductNameZh), CompanyFolderFromSetting(setting(kSettingCompanyFolder))};
+  UninstallListProduct product{setting(kSettingRunningWindowClass), setting(kSettingRunningWindowTitle),
+                               setting(kSettingRunningWindowTitleAlt), setting(kSettingProductNameEn),
+                               setting(kSettingProductNameZh), CompanyFolderFromSetting(setting(kSettingCompanyFolder))};
+  try {
+    product.perUser = PerUserFromSetting(setting(kSettingScope));
+  } catch (const EProductSettingError&) {
+    product.perUser = false;  // a scope the installer refuses; the tool names it before
+  }
+  return product;
 }
 
 std::u16string UninstallList::ProductName(int uiLanguage) const {
@@ -134,6 +140,7 @@ std::string BuildUninstallList(const std::vector<UninstallMember>& members, cons
       throw EUninstallList("company folder \"" + Utf16ToUtf8(product.companyFolder) + "\" is not one folder name");
     line("CompanyFolder", Utf16ToUtf8(product.companyFolder));
   }
+  if (product.perUser) line("Scope", "user");
 
   std::vector<std::u16string> files;
   UniqueAppender unique(files);
@@ -193,6 +200,8 @@ UninstallList ParseUninstallList(const std::string& text) {
       list.productNameZh = value;
     } else if (key == u"ProductName.2") {
       list.productNameEn = value;
+    } else if (key == u"Scope") {
+      list.perUser = value == u"user";
     } else if (key == u"CompanyFolder") {
       if (!IsSingleName(value))
         throw EUninstallList(where + "\"" + Utf16ToUtf8(value) + "\" is not a folder name");

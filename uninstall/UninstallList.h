@@ -61,6 +61,7 @@ struct UninstallListProduct {
   std::u16string productNameEn;   // 1004
   std::u16string productNameZh;   // 1005
   std::u16string companyFolder;   // 1013 as the installer uses it: its default when empty, empty for none
+  bool perUser = false;           // 1019 "user": installed for one user (its entry, its Start menu)
 };
 
 // The six settings through a reader of product settings by id (a missing
@@ -77,6 +78,9 @@ struct UninstallList {
   // The company folder's name; empty in lists written before it was listed,
   // and for a product without one.
   std::u16string companyFolder;
+  // "Scope=user": installed for the user who ran the installer; absent in
+  // lists of products for every user and in lists written before it.
+  bool perUser = false;
   std::vector<std::u16string> shortcuts;      // link file names, no duplicates
   std::vector<std::u16string> uninstallKeys;  // subkey names, no duplicates
   std::vector<std::u16string> files;          // relative paths, no duplicates, in list order

@@ -22,7 +22,10 @@ class WindowsUninstallSystem : public UninstallSystem {
   // The same, reading and deleting uninstall entries in registry view view
   // of HKEY_LOCAL_MACHINE: an x64 installer replacing an x86 installation
   // removes that one's entries from the 32-bit view.
-  WindowsUninstallSystem(HANDLE installFolder, RegistryView view) : fInstallFolder(installFolder), fView(view) {}
+  // perUser: the entries are under HKEY_CURRENT_USER and the Start menu is
+  // the user's own (a product for one user).
+  WindowsUninstallSystem(HANDLE installFolder, RegistryView view, bool perUser = false)
+      : fInstallFolder(installFolder), fView(view), fPerUser(perUser) {}
 
   RemoveResult RemoveFile(const std::u16string& path) override;
   RemoveResult RemoveFolder(const std::u16string& path) override;
@@ -40,6 +43,7 @@ class WindowsUninstallSystem : public UninstallSystem {
  private:
   HANDLE fInstallFolder = nullptr;
   RegistryView fView = RegistryView::kOwn;
+  bool fPerUser = false;
 };
 
 // The long form of an existing path ("C:\PROGRA~1" becomes "C:\Program Files"),

@@ -250,7 +250,9 @@ std::u16string WindowsUninstallSystem::ShortcutTarget(const std::u16string& link
 std::u16string WindowsUninstallSystem::EntryUninstallString(const std::u16string& keyName) {
   std::u16string command;
   try {
-    command = RegReadStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), u"UninstallString", ViewFlag(fView));
+    command = fPerUser ? RegReadStringValue(HKEY_CURRENT_USER, UninstallKeyPath(keyName), u"UninstallString")
+                       : RegReadStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), u"UninstallString",
+                                            ViewFlag(fView));
   } catch (const EShellError&) {
     return {};  // not text: not an entry this product wrote
   }
@@ -267,8 +269,8 @@ RemoveResult WindowsUninstallSystem::DeleteUninstallEntry(const std::u16string& 
   // An empty name would address the Uninstall key itself.
   if (keyName.empty() || keyName.find(u'\\') != std::u16string::npos) return RemoveResult::Failed;
   LONG result;
-  if (fView == RegistryView::kOwn) {
-    result = ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)));
+  if (fPerUser || fView == RegistryView::kOwn) {
+    result = ::RegDeleteKeyW(fPerUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)));
   } else {
     // Looked up: 32-bit Windows XP has no RegDeleteKeyExW (and one view).
     using RegDeleteKeyExFunction = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
@@ -290,7 +292,7 @@ std::u16string WindowsUninstallSystem::ProgramFilesFolder() {
 
 std::u16string WindowsUninstallSystem::ProgramsFolder() {
   try {
-    return GetShellFolderPath(kCommonProgramsFolder);
+    return GetShellFolderPath(fPerUser ? kUserProgramsFolder : kCommonProgramsFolder);
   } catch (const EShellError&) {
     return {};  // a shell-folder value that is not text
   }

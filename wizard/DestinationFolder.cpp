@@ -81,6 +81,19 @@ bool VersionParts(const std::u16string& text, std::vector<uint64_t>& parts) {
   return true;
 }
 
+// Where programs installed for one user go: the folder Windows itself uses
+// for them (FOLDERID_UserProgramFiles) below the local application data.
+std::u16string UserProgramsFolder(FolderProposalSource& source) {
+  std::u16string local = source.EnvironmentValue(u"LOCALAPPDATA");
+  if (local.empty()) {
+    const std::u16string profile = source.EnvironmentValue(u"USERPROFILE");
+    if (profile.empty()) return {};
+    local = profile + u"\\Local Settings\\Application Data";
+  }
+  while (!local.empty() && local.back() == u'\\') local.pop_back();
+  return local + u"\\Programs";
+}
+
 }  // namespace
 
 std::u16string AcceptedInstallLocation(FolderProposalSource& source, const std::u16string& installLocation,
@@ -95,9 +108,11 @@ std::u16string AcceptedInstallLocation(FolderProposalSource& source, const std::
 }
 
 FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16string& productName,
-                                    const std::u16string& exeBaseName, const std::u16string& companyFolder) {
+                                    const std::u16string& exeBaseName, const std::u16string& companyFolder,
+                                    bool perUser) {
   FolderProposal proposal;
   for (const RegisteredInstallation& entry : RegisteredInstallations(source)) {
+    if (perUser && !entry.inUserHive) continue;  // another scope's installation
     std::u16string folder = AcceptedInstallLocation(source, entry.installLocation, exeBaseName);
     if (folder.empty()) continue;
     if (entry.otherArchitecture) {
@@ -129,7 +144,8 @@ FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16
     return proposal;
   }
   proposal.origin = FolderProposalOrigin::ProgramFiles;
-  proposal.folder = DefaultInstallFolder(source.EnvironmentValue(u"PROGRAMFILES"), companyFolder, exeBaseName);
+  proposal.folder = DefaultInstallFolder(perUser ? UserProgramsFolder(source) : source.EnvironmentValue(u"PROGRAMFILES"),
+                                         companyFolder, exeBaseName);
   return proposal;
 }
 

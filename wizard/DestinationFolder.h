@@ -19,6 +19,8 @@ struct RegisteredInstallation {
   // 32-bit view, seen by this x64 installer): never updated in place, but
   // replaced as an earlier copy in another folder is.
   bool otherArchitecture = false;
+  // Found under HKEY_CURRENT_USER: an installation for one user.
+  bool inUserHive = false;
 };
 
 // Where the proposal looks; the wizard's system and the silent installation
@@ -69,8 +71,14 @@ std::u16string AcceptedInstallLocation(FolderProposalSource& source, const std::
 // "%PROGRAMFILES%\<companyFolder>\<exeBaseName>" (DefaultInstallFolder). An
 // entry of the other architecture is passed over, and so is a shortcut into
 // its folder; the first one is named in replacedFolder.
+// A product for one user (perUser) looks only at entries under
+// HKEY_CURRENT_USER, and its default is
+// "%LOCALAPPDATA%\Programs\<companyFolder>\<exeBaseName>" (on Windows XP,
+// which sets no LOCALAPPDATA, under "%USERPROFILE%\Local Settings\Application
+// Data\Programs").
 FolderProposal ProposeInstallFolder(FolderProposalSource& source, const std::u16string& productName,
-                                    const std::u16string& exeBaseName, const std::u16string& companyFolder);
+                                    const std::u16string& exeBaseName, const std::u16string& companyFolder,
+                                    bool perUser = false);
 
 // "the Quick Launch shortcut of an earlier installation", ... for the log.
 const char* FolderProposalOriginText(FolderProposalOrigin origin);

@@ -672,6 +672,7 @@ void TForm1::Impl::FormCreate(int language) {
   controller->Start();
   controller->SetPackageCheck(start.packageCheck);
   controller->SetProductVersion(settings.ProductVersion);
+  controller->SetPerUser(settings.PerUser);
   ::ShowWindow(controls[kIdChkSCOnQuick], major < 6 ? SW_SHOWNA : SW_HIDE);
   system.SetOwner(form.Handle());
   controller->ProposeDefaultFolder(start.presetFolder);

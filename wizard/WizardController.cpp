@@ -103,7 +103,7 @@ void WizardController::ProposeDefaultFolder(const std::u16string& presetFolder) 
     SetSetupDirText(presetFolder);
     return;
   }
-  fProposal = ProposeInstallFolder(fSystem, fProductName, fExeBaseName, fCompanyFolder);
+  fProposal = ProposeInstallFolder(fSystem, fProductName, fExeBaseName, fCompanyFolder, fPerUser);
   if (fProposal->origin == FolderProposalOrigin::UninstallEntry)
     fView.SetFolderNotice(InstalledVersionNotice(fTexts, fProposal->installedVersion, fProductVersion));
   SetSetupDirText(fProposal->folder);

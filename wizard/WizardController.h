@@ -87,6 +87,9 @@ class WizardController {
   void SetPackageCheck(PackageCheck check) { fPackageCheck = std::move(check); }
   // The version being installed, for the notice about an installed one.
   void SetProductVersion(std::u16string version) { fProductVersion = std::move(version); }
+  // A product for one user: the proposal looks at its entries under
+  // HKEY_CURRENT_USER and defaults to the user's own programs folder.
+  void SetPerUser(bool perUser) { fPerUser = perUser; }
 
   // Event handlers.
   void ApplicationEvents1Idle() { RefreshView(); }
@@ -125,6 +128,7 @@ class WizardController {
   std::u16string fExeBaseName;
   std::u16string fCompanyFolder;
   std::u16string fProductVersion;
+  bool fPerUser = false;
   InstallationRun fRun;
   PackageCheck fPackageCheck;
 

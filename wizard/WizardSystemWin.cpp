@@ -70,6 +70,7 @@ std::vector<RegisteredInstallation> FindProductRegistrations() {
        FindUninstallEntries(kUninstallRootKeyPath, {LoadProductSetting(kSettingProductNameEn),
                                                     LoadProductSetting(kSettingProductNameZh)})) {
     RegisteredInstallation entry{found.installLocation, found.displayVersion, found.where};
+    entry.inUserHive = found.where.rfind(u"HKEY_CURRENT_USER", 0) == 0;
 #if defined(_WIN64)
     // An x64 product's installer moves an x86 installation of it (written
     // by a 32-bit installer, in the 32-bit view) into the native folder.

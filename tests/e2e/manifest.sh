@@ -101,6 +101,8 @@ with open(installer, "rb") as f:
 checks = {
     "sha256": (inst["Installers"][0]["InstallerSha256"], sha),
     "architecture": (inst["Installers"][0]["Architecture"], machine),
+    "scope": ((inst["Scope"], inst.get("ElevationRequirement")),
+              ("user", None) if strings.get(1019) == "user" else ("machine", "elevatesSelf")),
     "version": (version["PackageVersion"], strings[1011]),
     "name en": (en["PackageName"], strings[1004]),
     "name zh": (zh["PackageName"], strings[1005]),
@@ -120,10 +122,13 @@ for what, (got, expected) in checks.items():
 EOF
 }
 
-for codec in zlib best; do
+# zlib and best for every user; best again for one user (Scope = user).
+for codec in zlib best user; do
   tag="$codec"
+  scope=(--set Scope=machine)
+  [ "$codec" = user ] && scope=(--set Scope=user)
   check "$tag: make with the version from the command line" quiet "$stpack" make Abacus -o "Abacus-$codec.exe" \
-    --compression "$codec" --set Version=2.5.1 "${made_with[@]}"
+    --compression "${codec/user/best}" --set Version=2.5.1 "${scope[@]}" "${made_with[@]}"
   out=$("$stpack" manifest "Abacus-$codec.exe" --id Abacus.Tools --url "https://abacus.example/dl/Abacus Setup.exe" \
     --license Proprietary --description 'Counts: beads #1 and #2' -o "m-$codec" 2>&1)
   check "$tag: manifest writes four files" test "$(ls "m-$codec" | wc -l)" = 4

@@ -37,12 +37,12 @@ const ParseCase kParseCases[] = {
      "1001 = a\r\n\r\n1006 = b\r\n",
      {},
      "product.ini:3: unknown setting 1006 (known: "
-     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), LicenseEn, LicenseZh, Compression, Architecture)"},
+     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), 1019 (Scope), LicenseEn, LicenseZh, Compression, Architecture)"},
     {"id_with_a_leading_zero_is_another_id",
      "01001 = a\n",
      {},
      "product.ini:1: unknown setting 01001 (known: "
-     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), LicenseEn, LicenseZh, Compression, Architecture)"},
+     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), 1019 (Scope), LicenseEn, LicenseZh, Compression, Architecture)"},
     {"repeated_id", "1001 = a\n# again\n1001 = b\n", {}, "product.ini:3: setting 1001 given twice (also on line 1)"},
     {"repeated_by_name_and_id", "windowclass = a\n1001 = b\n", {}, "product.ini:2: setting 1001 given twice (also on line 1)"},
     {"line_without_equals_sign", "\n1001 TfrmImageEditor\n", {}, "product.ini:2: expected '<setting> = <value>'"},
@@ -50,7 +50,7 @@ const ParseCase kParseCases[] = {
      {{1001, u"TfrmImageEditor"}, {1010, u"Drawvane"}, {1013, u"Acme"}}, ""},
     {"byte_order_mark_after_the_start", "1001 = a\n\xEF\xBB\xBF" "1002 = b\n", {},
      "product.ini:2: unknown setting \xEF\xBB\xBF" "1002 (known: "
-     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), LicenseEn, LicenseZh, Compression, Architecture)"},
+     "1001 (WindowClass), 1002 (WindowTitle), 1003 (WindowTitleAlt), 1004 (ProductNameEn), 1005 (ProductNameZh), 1009 (Freeware), 1010 (ExeName), 1011 (Version), 1012 (RequiredSpace), 1013 (CompanyFolder), 1014 (PublisherEn), 1015 (PublisherZh), 1016 (HomePageEn), 1017 (HomePageZh), 1018 (Downgrade), 1019 (Scope), LicenseEn, LicenseZh, Compression, Architecture)"},
     {"compression_is_for_the_tool_not_the_string_table", "Compression = Best\n1001 = a\n", {{1001, u"a"}}, ""},
     {"compression_names_a_codec", "1001 = a\ncompression = lzma\n", {},
      "product.ini:2: Compression must be zlib, best or zstd, not lzma"},

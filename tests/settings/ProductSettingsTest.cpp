@@ -73,6 +73,15 @@ TEST(Settings, DowngradePolicyFromItsWords) {
   }
 }
 
+TEST(Settings, ScopeFromItsWords) {
+  for (const auto& [text, perUser] : {std::pair{u"", false}, std::pair{u"machine", false}, std::pair{u"User", true}}) {
+    EXPECT_EQ(PerUserFromSetting(text), perUser) << Utf16ToUtf8(text);
+  }
+  for (const char16_t* text : {u"users", u"all", u"user "}) {
+    EXPECT_THROW(PerUserFromSetting(text), EProductSettingError) << Utf16ToUtf8(text);
+  }
+}
+
 // The program's and the company folder's names are joined to folders: an
 // installer made without the tool's checks may not name a way out.
 TEST(Settings, NamesThatWouldLeaveTheirFolderAreInvalid) {
@@ -160,13 +169,13 @@ TEST_P(ReadSettings, OrderAndLanguage) {
 // The optional settings come last, only those of the interface language, and
 // an empty one means the value every installer had before it existed.
 const ReadCase kReadCases[] = {
-    {"chinese_never_reads_1004", kUiChinese, u"-1", {1010, 1011, 1012, 1009, 1005, 1013, 1015, 1017, 1018}, true,
+    {"chinese_never_reads_1004", kUiChinese, u"-1", {1010, 1011, 1012, 1009, 1005, 1013, 1015, 1017, 1018, 1019}, true,
      u"柯雯纳画图", u"", u"", u"Corvenna Soft", u"柯雯纳软件工作室", u"http://www.corvenna.com/cn/"},
-    {"english_never_reads_1005", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018}, true,
+    {"english_never_reads_1005", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018, 1019}, true,
      u"Corvenna Drawvane", u"", u"", u"Corvenna Soft", u"Corvenna Software", u"http://www.corvenna.com/"},
-    {"shareware_with_own_publisher_and_company", kUiEnglish, u"0", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018},
+    {"shareware_with_own_publisher_and_company", kUiEnglish, u"0", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018, 1019},
      true, u"Corvenna Drawvane", u"Acme Ltd", u"Acme Tools", u"Acme Tools", u"Acme Ltd", u"http://www.corvenna.com/"},
-    {"no_company_folder", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018}, true,
+    {"no_company_folder", kUiEnglish, u"-1", {1010, 1011, 1012, 1009, 1004, 1013, 1014, 1016, 1018, 1019}, true,
      u"Corvenna Drawvane", u"", u".", u"", u"Corvenna Software", u"http://www.corvenna.com/"},
     {"invalid_stops_after_1009", kUiEnglish, u"yes", {1010, 1011, 1012, 1009}, false, u""},
     {"missing_1009_is_invalid", kUiChinese, u"", {1010, 1011, 1012, 1009}, false, u""},

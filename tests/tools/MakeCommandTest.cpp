@@ -621,6 +621,11 @@ const Refusal kRefusals[] = {
      {"product.ini:12: Architecture is x64, but Tool.exe is an x86 program"}},
     {"arm64_program", {{"Acme/payload/Tool.exe", SyntheticProgram("", "d", 0xAA64)}}, {},
      {"Tool.exe: is a program for machine 0xaa64 (ARM64); installers are made for x86 and x64 programs"}},
+    {"scope_unknown", {{"Acme/product.ini", std::string(kProductIni) + "Scope = everyone\n"}}, {},
+     {"product.ini:12: Scope (1019) 'everyone' is not a scope: write machine"}},
+    {"system_member_of_a_product_for_one_user",
+     {{"Acme/product.ini", std::string(kProductIni) + "Scope = user\n"}, {"Acme/payload/$System$/helper.dll", "x"}}, {},
+     {"helper.dll: goes into the system folder, which a product for one user (Scope = user) cannot write"}},
     {"stub_not_a_program", {{"tool/SetupStub.exe", "not a program"}}, {}, {"SetupStub.exe: is not an installer stub"}},
     {"stub_missing", {{"tool/SetupStub.exe", kRemove}}, {}, {"no installer stub beside stpack", "--stub"}},
     {"uninstaller_not_a_program", {{"tool/Uninst.exe", "MZ the uninstaller"}}, {},
@@ -700,6 +705,33 @@ TEST(Make, AnX64ProductIsMadeFromTheX64Programs) {
   EXPECT_EQ(MachineOf(w.Output()), 0x8664);
   ASSERT_EQ(w.Make(), 0) << Console().err;
   EXPECT_EQ(MachineOf(w.Output()), 0x14C);
+}
+
+// A product for one user: both programs ask for no administrator rights,
+// and the list tells the uninstaller the scope. For every user, as before.
+TEST(Make, AProductForOneUserAsksForNoAdministratorRights) {
+  MakeWorkspace w;
+  const std::string manifest =
+      "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level=\"requireAdministrator\" "
+      "uiAccess=\"false\"/></requestedPrivileges></security></trustInfo></assembly>";
+  pe::MemorySource plain(CorvennaUninstaller());
+  pe::MemorySink withManifest;
+  pe::StampResources(pe::PeImage::Parse(plain), plain,
+                     {pe::NewResource::FromBytes(pe::kTypeManifest, uint16_t(1), 1033, manifest)}, withManifest);
+  WriteBytes(w.box.Path("tool/Uninst.exe"), withManifest.Bytes());
+  for (const bool perUser : {true, false}) {
+    WriteBytes(w.box.Path("Acme/product.ini"), std::string(kProductIni) + (perUser ? "Scope = user\n" : ""));
+    ASSERT_EQ(w.Make(), 0) << Console().err;
+    const char* expected = perUser ? "level=\"asInvoker\"" : "level=\"requireAdministrator\"";
+    const char* other = perUser ? "requireAdministrator" : "asInvoker";
+    const std::string installer = Resources(w.Output()).Bytes(pe::kTypeManifest, uint16_t(1), 1033);
+    EXPECT_NE(installer.find(expected), std::string::npos) << installer;
+    EXPECT_EQ(installer.find(other), std::string::npos) << installer;
+    const std::string uninstaller = Resources(w.Installed("Uninst.exe")).Bytes(pe::kTypeManifest, uint16_t(1), 1033);
+    EXPECT_NE(uninstaller.find(expected), std::string::npos) << uninstaller;
+    EXPECT_EQ(uninstaller.find(other), std::string::npos) << uninstaller;
+    EXPECT_EQ(w.Installed("Uninst.lst").find("\r\nScope=user\r\n") != std::string::npos, perUser);
+  }
 }
 
 // A release pipeline passes the version (and any setting, by name or

@@ -81,6 +81,22 @@ TEST(ReadUninstallListProduct, TakesSettings1001To1005And1013) {
   }
 }
 
+// The uninstaller of a product for one user removes its entry from
+// HKEY_CURRENT_USER and its shortcut from the user's Start menu.
+TEST(BuildUninstallList, ListsTheScopeOfAProductForOneUser) {
+  UninstallListProduct product = ReadUninstallListProduct([](int id) { return id == 1019 ? u"user" : u"x"; });
+  EXPECT_TRUE(product.perUser);
+  const std::string text = BuildUninstallList({{u"", u"Drawvane.exe"}}, product);
+  EXPECT_NE(text.find("\r\nScope=user\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(ParseUninstallList(text).perUser);
+  // For every user: no line, as in lists written before it.
+  product.perUser = false;
+  EXPECT_EQ(BuildUninstallList({}, product).find("Scope"), std::string::npos);
+  EXPECT_FALSE(ParseUninstallList("Format=1\r\nFile=a.exe\r\n").perUser);
+  EXPECT_FALSE(ParseUninstallList("Format=1\r\nScope=machine\r\n").perUser);
+  EXPECT_FALSE(ReadUninstallListProduct([](int id) { return id == 1019 ? u"bogus" : u"x"; }).perUser);
+}
+
 TEST(BuildUninstallList, ListsTheCompanyFolderForTheUninstallerToRemoveOnceEmpty) {
   UninstallListProduct product = SampleProduct();
   product.companyFolder = u"Corvenna Soft";

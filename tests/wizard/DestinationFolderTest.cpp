@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <set>
 
 #include "FakeWizard.h"
@@ -256,6 +258,44 @@ TEST(DefaultFolder, AnInstallationOfTheOtherArchitectureIsPassedOver) {
     EXPECT_EQ(proposal.folder, std::u16string(c.folder)) << c.name;
     EXPECT_EQ(proposal.replacedFolder, std::u16string(c.replaced)) << c.name;
     if (*c.replaced) EXPECT_EQ(proposal.replacedVersion, u"3.0") << c.name;
+  }
+}
+
+// A product for one user looks only at the user's own entries and proposes
+// the user's programs folder.
+TEST(DefaultFolder, AProductForOneUserStaysInTheUsersFolders) {
+  RegisteredInstallation machine{u"E:\\Apps\\Drawvane", u"3.1", u"HKEY_LOCAL_MACHINE\\..."};
+  RegisteredInstallation user{u"F:\\Mine\\Drawvane", u"3.2", u"HKEY_CURRENT_USER\\..."};
+  user.inUserHive = true;
+  struct Case {
+    const char* name;
+    std::vector<RegisteredInstallation> entries;
+    std::map<std::u16string, std::u16string> environment;
+    bool perUser;
+    const char16_t* folder;
+  };
+  const std::map<std::u16string, std::u16string> vista = {{u"LOCALAPPDATA", u"C:\\Users\\li\\AppData\\Local\\"},
+                                                         {u"PROGRAMFILES", u"C:\\Program Files"}};
+  const std::map<std::u16string, std::u16string> xp = {{u"USERPROFILE", u"C:\\Documents and Settings\\li"},
+                                                       {u"PROGRAMFILES", u"C:\\Program Files"}};
+  const Case cases[] = {
+      {"user_default", {}, vista, true, u"C:\\Users\\li\\AppData\\Local\\Programs\\Acme\\Drawvane"},
+      {"user_default_on_xp", {}, xp, true,
+       u"C:\\Documents and Settings\\li\\Local Settings\\Application Data\\Programs\\Acme\\Drawvane"},
+      {"a_machine_entry_is_another_scope", {machine}, vista, true,
+       u"C:\\Users\\li\\AppData\\Local\\Programs\\Acme\\Drawvane"},
+      {"the_users_entry", {machine, user}, vista, true, u"F:\\Mine\\Drawvane"},
+      {"for_every_user_as_before", {machine, user}, vista, false, u"E:\\Apps\\Drawvane"},
+      {"for_every_user_default", {}, vista, false, u"C:\\Program Files\\Acme\\Drawvane"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.environment = c.environment;
+    system.registered = c.entries;
+    system.existingFiles = {u"E:\\Apps\\Drawvane\\Uninst.exe", u"F:\\Mine\\Drawvane\\Uninst.exe"};
+    const FolderProposal proposal =
+        ProposeInstallFolder(system, u"Corvenna Drawvane", u"Drawvane", u"Acme", c.perUser);
+    EXPECT_EQ(proposal.folder, std::u16string(c.folder)) << c.name;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "package/PackageReader.h"
 #include "pe/PeImage.h"
 #include "pe/PeIo.h"
+#include "pe/PeResources.h"
 #include "pe/ResourceBuilders.h"
 #include "settings/Language.h"
 #include "settings/ProductSettings.h"
@@ -263,8 +264,22 @@ std::string StampedUninstaller(PackageFileSystem& files, const std::u16string& p
                          "carries the product's version block and so differs from the signed bytes: "
                          "give make --sign to sign the packed copy");
     }
-    pe::StampResources(image, program,
-                       {ProductVersionResource(settings, u"Uninstaller", std::u16string(kUninstallerFileName))}, copy);
+    std::vector<pe::NewResource> resources = {
+        ProductVersionResource(settings, u"Uninstaller", std::u16string(kUninstallerFileName))};
+    // A per-user product's uninstaller asks for no administrator rights
+    // either: its manifest, with every language of it replaced.
+    if (PerUserFromSetting(settings.Setting(kSettingScope))) {
+      for (const pe::ResourceEntry& entry : pe::ReadResources(image, program)) {
+        if (!pe::SameResourceName(entry.type, pe::kTypeManifest) || !pe::SameResourceName(entry.name, uint16_t(1)))
+          continue;
+        std::string manifest(entry.size, '\0');
+        program.ReadAt(entry.fileOffset, manifest.data(), manifest.size());
+        resources.push_back(pe::NewResource::FromBytes(pe::kTypeManifest, uint16_t(1), entry.language,
+                                                       ManifestForScope(manifest, true)));
+        break;
+      }
+    }
+    pe::StampResources(image, program, resources, copy);
   } catch (const pe::PeError& e) {
     throw ToolError(name + ": is not a program stpack can write the product's version block into: " + e.what());
   }

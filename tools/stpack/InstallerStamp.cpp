@@ -6,6 +6,7 @@
 #include "pe/PeResources.h"
 #include "pe/ResourceBuilders.h"
 #include "settings/Language.h"
+#include "settings/ProductSettings.h"
 #include "text/Unicode.h"
 #include "tools/stpack/DefaultResources.h"
 #include "tools/stpack/PackageItems.h"
@@ -28,6 +29,14 @@ class FileSink final : public pe::Sink {
 };
 
 }  // namespace
+
+std::string ManifestForScope(std::string manifest, bool perUser) {
+  if (!perUser) return manifest;
+  const std::string administrator = "level=\"requireAdministrator\"";
+  const size_t at = manifest.find(administrator);
+  if (at != std::string::npos) manifest.replace(at, administrator.size(), "level=\"asInvoker\"");
+  return manifest;
+}
 
 FileSource::FileSource(std::unique_ptr<PackageInputFile> file, std::string name)
     : fFile(std::move(file)), fName(std::move(name)) {
@@ -65,7 +74,8 @@ pe::StampResult StampInstaller(PackageFileSystem& files, const ProductFolder& pr
   for (const auto& [language, text] : product.licenses) {
     add(pe::kTypeRcData, language == kUiChinese ? u"License0" : u"License2", kLanguageChinesePrc, text);
   }
-  add(pe::kTypeManifest, uint16_t(1), kLanguageEnglishUs, std::string(defaults::kInstallerManifest));
+  add(pe::kTypeManifest, uint16_t(1), kLanguageEnglishUs,
+      ManifestForScope(std::string(defaults::kInstallerManifest), PerUserFromSetting(product.settings.Setting(kSettingScope))));
   // The installer's own version block, in place of the stub's.
   resources.push_back(ProductVersionResource(product.settings, u"Setup", installerName));
   // The digest of the whole installer, sealed in once every other byte has

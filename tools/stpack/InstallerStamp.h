@@ -29,6 +29,11 @@ class FileSource final : public pe::Source {
   uint64_t fSize = 0;
 };
 
+// The manifest of a program a per-user product ships (Scope = user): one
+// that asks for no administrator rights ("asInvoker" in place of
+// "requireAdministrator"); manifest itself for a product for every user.
+std::string ManifestForScope(std::string manifest, bool perUser);
+
 // Writes the installer to installerPath: the stub (parsed as stubImage, with
 // its resources read) with the product's resources and the package file at
 // packagePath, whose SHA-256 is packageDigest, and the digest of the whole

@@ -14,6 +14,7 @@
 
 #include "crypt/SuiteCipher.h"
 #include "package/InstallerDigest.h"
+#include "package/MemberPath.h"
 #include "package/PackageDigest.h"
 #include "package/PackageError.h"
 #include "pe/PeImage.h"
@@ -163,6 +164,16 @@ void MakeInstaller(const MakeOptions& givenOptions) {
   std::optional<size_t> programIndex;
   if (!options.uncheckedSettings) {
     programIndex = CheckPayloadAgainstSettings(product.settings, product.settingsName, members, U8(product.payload));
+  }
+
+  // A product for one user is installed without administrator rights, so
+  // it cannot write the system folder.
+  if (!options.uncheckedSettings && PerUserFromSetting(product.settings.Setting(kSettingScope))) {
+    for (const SourceItem& item : items) {
+      if (item.entry.useInstallDir || SystemFolderTokenLength(item.entry.targetFolder) == 0) continue;
+      throw ToolError(item.place + ": goes into the system folder, which a product for one user (Scope = user) "
+                      "cannot write: leave it out, or install the product for every user (Scope = machine)");
+    }
   }
 
   // The product's architecture chooses the tool's programs it is made from.

@@ -59,6 +59,7 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 struct InstallerFacts {
   std::string sha256;        // upper-case hex of the whole file
   std::string architecture;  // "x86" or "x64"
+  bool perUser = false;      // setting 1019 "user": installs for one user, without elevation
   std::u16string nameEn, nameZh, version, publisherEn, publisherZh, homePageEn, homePageZh;
 };
 
@@ -99,6 +100,11 @@ InstallerFacts ReadInstallerFacts(PackageFileSystem& files, const std::u16string
     facts.publisherZh = setting(kSettingPublisherZh);
     facts.homePageEn = setting(kSettingHomePageEn);
     facts.homePageZh = setting(kSettingHomePageZh);
+    try {
+      facts.perUser = PerUserFromSetting(setting(kSettingScope));
+    } catch (const EProductSettingError&) {
+      throw ToolError(name + ": its scope (setting 1019) is one the installer refuses");
+    }
   } catch (const pe::PeError& e) {
     throw ToolError(name + ": is no installer this tool can read: " + e.what());
   }
@@ -188,9 +194,8 @@ void WriteManifests(const ManifestOptions& options) {
   }
   const std::string installer =
       head +
-      "InstallerType: exe\n"
-      "Scope: machine\n"
-      "ElevationRequirement: elevatesSelf\n"
+      "InstallerType: exe\n" +
+      std::string(facts.perUser ? "Scope: user\n" : "Scope: machine\nElevationRequirement: elevatesSelf\n") +
       "InstallModes:\n  - interactive\n  - silent\n"
       "InstallerSwitches:\n"
       "  Silent: \"/S\"\n"

@@ -80,6 +80,13 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
     throw ToolError(where(kSettingDowngrade) + "'" + U8(file.Setting(kSettingDowngrade)) +
                     "' is not a downgrade rule: write ask (the default), allow or refuse");
   }
+  try {
+    PerUserFromSetting(file.Setting(kSettingScope));
+  } catch (const EProductSettingError&) {
+    throw ToolError(where(kSettingScope) + "'" + U8(file.Setting(kSettingScope)) +
+                    "' is not a scope: write machine (the default, for every user) or user (for the user who runs "
+                    "the installer, without administrator rights)");
+  }
 
   // The program: launched at Finish, the target of the shortcuts, the last
   // part of the default folder.
