@@ -66,7 +66,7 @@ done
 # Wine: there the binaries are built for 64-bit Windows (the win64 tree) and
 # run under 64-bit Wine, which tests the same code against the same API; the
 # end-to-end scripts then drive the x64 installer too (BUILD_DIR). The
-# shipped programs stay 32-bit. Without either, they are counted as skipped.
+# shipped x86 programs stay 32-bit. Without either, they are counted as skipped.
 wine64_loader=/usr/lib/wine/wine64
 wine_tmp=$(mktemp -d /tmp/corvenna-wine.XXXXXX)
 cleanup() {

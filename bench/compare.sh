@@ -4,7 +4,7 @@
 # with zlib, and with solid LZMA), on the benchmark payload (by default 165 MB
 # in 288 files of mixed kinds, the reference size).
 #
-#   bench/compare.sh [--size-mb N] [--files N] [--runs N] [--keep]
+#   bench/compare.sh [--size-mb N] [--files N] [--many N] [--runs N] [--keep]
 #
 # It prints:
 #   - native: ExtractPackage of zlib and zstd packages against the plain zlib
@@ -14,12 +14,17 @@
 #     same payload, run in turn in one prefix (a warm wineserver): median time
 #     and peak memory of the Wine process;
 #   - what our installer's integrity check cost in those runs (from its log);
+#   - many small files (--many, by default 20,000 of 1 to 16 KB): our
+#     silent installation, an upgrade to a second version (10% of the files
+#     dropped, 10% changed, the rest the same bytes) and the silent
+#     uninstallation, each timed, with the milliseconds per file, beside the
+#     peer's installation and uninstallation of the same files where it runs;
 #   - start to first window (bench/first_window.exe), in the same prefix, on
 #     an X server of its own: our installer of a tiny product against
 #     bare_window.exe (the least a Win32 program does to show a window) and,
 #     where it runs, the peer's empty installer; run in turn, the first run of
 #     each (the cold start) apart from the median of the others;
-#     The shipped programs are 32-bit. On a machine that runs no 32-bit
+#     The shipped x86 programs are 32-bit. On a machine that runs no 32-bit
 #     program, the Wine part runs the same sources built for x64 (build/win64)
 #     under 64-bit Wine, says so, and leaves out the peer, whose installers
 #     are 32-bit only;
@@ -36,14 +41,15 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-size_mb=165 files=288 runs=3 keep=0
+size_mb=165 files=288 many=20000 runs=3 keep=0
 while [ $# -gt 0 ]; do
   case $1 in
     --size-mb) size_mb=$2; shift 2 ;;
     --files) files=$2; shift 2 ;;
+    --many) many=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: bench/compare.sh [--size-mb N] [--files N] [--runs N] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: bench/compare.sh [--size-mb N] [--files N] [--many N] [--runs N] [--keep]" >&2; exit 2 ;;
   esac
 done
 
@@ -133,10 +139,46 @@ cp "$work/Bench/product.ini" "$work/Tiny/"
 cp "$payload/Bench.exe" "$work/Tiny/payload/"
 [ -z "$wine" ] || make_ours zlib "$work/TinySetup.exe" "$wine_build" "$work/Tiny" >/dev/null || exit 1
 
+# Many small files, in two versions: the second drops every tenth file,
+# changes every tenth of the others and adds as many new ones.
+many_payload() {  # <folder> <version 1 or 2>
+  local folder=$1 version=$2
+  mkdir -p "$folder/data"
+  cp "$payload/Bench.exe" "$folder/Many.exe"
+  /usr/bin/python3 - "$folder/data" "$many" "$version" <<'PY'
+import os, random, sys
+folder, count, version = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rng = random.Random(7)
+for i in range(count):
+    size = rng.randint(1024, 16384)
+    body = (("file %d " % i) * (size // 8 + 1))[:size].encode()
+    if version == 2 and i % 10 == 0:
+        continue  # dropped
+    if version == 2 and i % 10 == 5:
+        body = b"changed " + body[8:]
+    os.makedirs(os.path.join(folder, "d%03d" % (i // 200)), exist_ok=True)
+    with open(os.path.join(folder, "d%03d" % (i // 200), "f%05d.dat" % i), "wb") as out:
+        out.write(body)
+if version == 2:
+    for i in range(count // 10):
+        with open(os.path.join(folder, "new%05d.dat" % i), "wb") as out:
+            out.write(b"new %d" % i * 100)
+PY
+}
+for v in 1 2; do
+  mkdir -p "$work/Many$v"
+  sed "s/^ExeName = .*/ExeName = Many/; s/^ProductNameEn = .*/ProductNameEn = Many/; s/^Version = .*/Version = $v.0/" \
+    "$work/Bench/product.ini" >"$work/Many$v/product.ini"
+  many_payload "$work/Many$v/payload" "$v"
+done
+run_many1=$work/ManySetup1.exe run_many2=$work/ManySetup2.exe
+make_ours zlib "$run_many1" "${wine_build:-$win32}" "$work/Many1" >/dev/null || exit 1
+make_ours zlib "$run_many2" "${wine_build:-$win32}" "$work/Many2" >/dev/null || exit 1
+
 # The peer: its modern interface in English and Simplified Chinese, an
 # uninstaller, a shortcut and an uninstall entry, like ours; zlib (not solid)
 # or solid LZMA.
-nsis_script() {  # <with files: 1 or 0> <compressor line> <output>
+nsis_script() {  # <with files: 1 or 0> <compressor line> <output> [<payload folder>]
   cat <<EOF
 Unicode true
 $2
@@ -156,7 +198,7 @@ RequestExecutionLevel admin
 !insertmacro MUI_LANGUAGE "SimpChinese"
 Section
   SetOutPath "\$INSTDIR"
-$([ "$1" = 1 ] && echo '  File /r "Bench/payload/*"')
+$([ "$1" = 1 ] && echo "  File /r \"${4:-Bench/payload}/*\"")
   WriteUninstaller "\$INSTDIR\\Uninst.exe"
   CreateShortcut "\$DESKTOP\\Bench.lnk" "\$INSTDIR\\Bench.exe"
   WriteRegStr HKLM "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Bench" "DisplayName" "Bench"
@@ -173,7 +215,9 @@ printf 'Bench licence.\n' >"$work/license.txt"
 nsis_script 0 "SetCompressor zlib" NsisEmpty.exe >"$work/empty.nsi"
 nsis_script 1 "SetCompressor zlib" NsisSetup.exe >"$work/bench.nsi"
 nsis_script 1 "SetCompressor /SOLID lzma" NsisSetupLzma.exe >"$work/lzma.nsi"
-(cd "$work" && makensis -V1 empty.nsi >/dev/null && makensis -V1 bench.nsi >/dev/null && makensis -V1 lzma.nsi >/dev/null) ||
+nsis_script 1 "SetCompressor zlib" NsisMany.exe Many1/payload >"$work/many.nsi"
+(cd "$work" && makensis -V1 empty.nsi >/dev/null && makensis -V1 bench.nsi >/dev/null && makensis -V1 lzma.nsi >/dev/null &&
+  makensis -V1 many.nsi >/dev/null) ||
   { echo "makensis failed" >&2; exit 1; }
 
 # --- under Wine ------------------------------------------------------------------------
@@ -237,6 +281,25 @@ for ((i = 1; i <= runs; i++)); do
   run_timed extract "$wine" "$wine_build/tools/stpack.exe" extract "Z:${run_zlib//\//\\}" 'C:\Extract'
 done
 
+# Many small files: install, upgrade, uninstall (ours), install and
+# uninstall (the peer's), each once per run, in turn.
+echo "Wine: $many small files, $runs rounds of install, upgrade and uninstall"
+for ((i = 1; i <= runs; i++)); do
+  run_timed many_install "$wine" "$run_many1" /S '/D=C:\Many'
+  run_timed many_upgrade "$wine" "$run_many2" /S '/LOG=C:\many-upgrade.log' '/D=C:\Many'
+  run_timed many_uninstall "$wine" "$drive/Many/Uninst.exe" /S
+  [ ! -e "$drive/Many" ] || echo "  many: the uninstallation left $drive/Many" >&2
+  rm -rf "$drive/Many"
+  if [ "$peer" = 1 ]; then
+    run_timed many_nsis "$wine" "$work/NsisMany.exe" /S '/D=C:\NsisMany'
+    run_timed many_nsis_uninstall "$wine" "$drive/NsisMany/Uninst.exe" /S '_?=C:\NsisMany'
+    rm -rf "$drive/NsisMany"
+  fi
+done
+per_file() {  # label: milliseconds per file of its median
+  awk -v t="$(cut -d' ' -f1 "$work/$1.runs" | median)" -v n="$many" 'BEGIN { printf "%.2f", t * 1000 / n }'
+}
+
 # Start to first window, in turn; the first run of each is its cold start.
 echo "Wine: start to first window, $((runs + 1)) runs of each, in turn"
 first_window() {  # label, program: appends the run's milliseconds to $work/<label>.window
@@ -286,6 +349,17 @@ wine_report() {
     printf '  %-44s ours %s/%s\n' "installed files verified (zlib/best)" "$(cat "$work/Ours.verified")" \
       "$(cat "$work/OursBest.verified")"
   fi
+  echo "  $many small files (1 to 16 KB), median of $runs:"
+  printf '    %-42s %s, %s ms a file\n' "our installation" "$(figure many_install)" "$(per_file many_install)"
+  printf '    %-42s %s, %s ms a file (%s of our installation)\n' "our upgrade (10% dropped, 10% changed)" \
+    "$(figure many_upgrade)" "$(per_file many_upgrade)" "$(ratio many_upgrade many_install)"
+  printf '    %-42s %s, %s ms a file\n' "our uninstallation" "$(figure many_uninstall)" "$(per_file many_uninstall)"
+  if [ "$peer" = 1 ]; then
+    printf '    %-42s %s (ours: %s of it)\n' "the peer's installation (zlib)" "$(figure many_nsis)" \
+      "$(ratio many_install many_nsis)"
+    printf '    %-42s %s (ours: %s of it)\n' "the peer's uninstallation" "$(figure many_nsis_uninstall)" \
+      "$(ratio many_uninstall many_nsis_uninstall)"
+  fi
   echo "  start to first window (first_window.exe; run 1 is the cold start):"
   printf '    %-42s %s\n' "bare_window.exe" "$(window_figure bare)"
   printf '    %-42s %s (%s of the bare window)\n' "our installer of a tiny product" "$(window_figure tiny)" \
@@ -305,6 +379,9 @@ echo
 echo "== sizes"
 printf '  %-44s %7s KB\n' "SetupStub.exe (installer without package)" "$(size_kb "$win32/app/SetupStub.exe")"
 printf '  %-44s %7s KB\n' "Uninst.exe" "$(size_kb "$win32/uninstall/Uninst.exe")"
+for f in app/SetupStub.exe uninstall/Uninst.exe; do
+  [ -f "$root/build/win64/$f" ] && printf '  %-44s %7s KB\n' "x64 $(basename "$f")" "$(size_kb "$root/build/win64/$f")"
+done
 printf '  %-44s %7s KB\n' "peer: empty installer, 2 languages, uninst." "$(size_kb "$work/NsisEmpty.exe")"
 printf '  %-44s %7s KB (made in %s s)\n' "our installer of the payload (zlib)" "$(size_kb "$work/BenchSetup.exe")" "$make_s"
 printf '  %-44s %7s KB (made in %s s)\n' "our installer of the payload (best)" "$(size_kb "$work/BenchSetupBest.exe")" \

@@ -121,7 +121,9 @@ only_in_32bit_view() { key_exists "$KEY_32" && ! key_exists "$KEY_64"; }
 # Installed over it into its own folder, the x64 version takes it over: one
 # entry, in the 64-bit view.
 lay_out_x86_installation "x86 layout"
-check_eq "x64 into the x86 folder: exit code 0" 0 "$(run_silently "$work/GaugeSetup.exe" /S "/D=$x86_dir")"
+rc=$(run_silently "$work/GaugeSetup.exe" /S '/LOG=C:\in-place.log' "/D=$x86_dir")
+check_eq "x64 into the x86 folder: exit code 0" 0 "$rc"
+[ "$rc" = 0 ] || e2e_log "$(tr -d '\r' <"$WINEPREFIX/drive_c/in-place.log" 2>/dev/null)"
 check "x64 into the x86 folder: the 32-bit entry is gone" not key_exists "$KEY_32"
 check "x64 into the x86 folder: the 64-bit entry is there" key_exists "$KEY_64"
 check_eq "x64 into the x86 folder: uninstall exit code 0" 0 "$(run_silently "$(unix_path "$x86_dir")/Uninst.exe" /S)"
