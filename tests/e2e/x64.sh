@@ -13,7 +13,9 @@
 #   - an x86 installation of the same product (Program Files (x86), the
 #     32-bit view: laid out here by moving an installation there, since a
 #     machine without 32-bit programs cannot run the x86 installer) is
-#     replaced by the x64 one: its folder and its entry go.
+#     replaced by the x64 one: its folder and its entry go;
+#   - where the machine runs 32-bit programs, the x86 product's installer in
+#     the same 64-bit prefix: Program Files (x86), the 32-bit view, syswow64.
 # 64-bit Wine runs the x64 programs on machines with and without 32-bit
 # programs alike.
 #
@@ -137,5 +139,21 @@ check "x64 over x86: the 32-bit entry is gone" not key_exists "$KEY_32"
 check "x64 over x86: the 64-bit entry is there" key_exists "$KEY_64"
 check_match "x64 over x86: it names the new folder" 'InstallLocation=C:\\Program Files\\Gauge Works\\Gauge' \
   "$(uninstall_values Gauge)"
+
+# The x86 product's installer in this 64-bit prefix, where the machine runs
+# 32-bit programs: Program Files (x86), the 32-bit view, syswow64.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  check_eq "x86 product: the x64 one removed first" 0 "$(run_silently "$(unix_path "$native_dir")/Uninst.exe" /S)"
+  check_eq "x86 product: exit code 0" 0 "$(run_silently "$work/Gauge86Setup.exe" /S)"
+  check "x86 product: into Program Files (x86)" test -f "$(unix_path "$x86_dir")/Gauge.exe"
+  check "x86 product: registered in the 32-bit view only" only_in_32bit_view
+  check "x86 product: the \$System\$ member in syswow64" \
+    test -f "$WINEPREFIX/drive_c/windows/syswow64/GaugeHelper64.dat"
+  check_eq "x86 product: uninstall exit code 0" 0 "$(run_silently "$(unix_path "$x86_dir")/Uninst.exe" /S)"
+  check "x86 product: its entry is gone" not key_exists "$KEY_32"
+else
+  echo "SKIP the x86 product in a 64-bit prefix: this machine runs no 32-bit programs (/usr/lib/wine/wine --version fails)"
+  e2e_skipped=$((e2e_skipped + 1))
+fi
 
 e2e_summary
