@@ -83,6 +83,7 @@ TEST(Journal, AnUpgradeLeavesUnchangedFilesAsTheyAre) {
       {u"", u"Short.txt", "abc"},  // the earlier copy starts the same and goes on
   };
   for (PackageCodec codec : {PackageCodec::Zlib, PackageCodec::Zstd}) {
+    if (codec == PackageCodec::Zstd && !CanWriteZstd()) continue;  // a build with the zstd decoder only
     MemoryFileSystem files;
     files.PutFile(kDir + u"App.exe", "the same program");
     files.PutFile(kDir + u"Lang\\zh.ini", "old zh");

@@ -75,9 +75,9 @@ std::set<std::string> FolderListing(const std::u16string& folder) {
 }
 
 // The all-users Programs folder as the shell names it.
-std::u16string CommonProgramsFolder() {
+std::u16string ProgramsFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return U16(path);
 }
 
@@ -123,13 +123,14 @@ TEST_F(ShellLinksTest, ShellFolderOfEachLocationCode) {
       {2, ShellFolderValue(HKEY_CURRENT_USER, u"SendTo")},
       {3, ShellFolderValue(HKEY_CURRENT_USER, u"Start Menu")},
       {4, ShellFolderValue(HKEY_CURRENT_USER, u"Startup")},
-      {5, CommonProgramsFolder()},
-      {6, u""},
+      {5, ProgramsFolder(CSIDL_COMMON_PROGRAMS)},
+      {6, ProgramsFolder(CSIDL_PROGRAMS)},
+      {7, u""},
       {255, u""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(U8(GetShellFolderPath(c.location)), U8(c.expected)) << "location " << int(c.location);
-    if (c.location <= 5) {
+    if (c.location <= 6) {
       EXPECT_FALSE(c.expected.empty()) << "location " << int(c.location);
     }
   }
@@ -181,7 +182,7 @@ TEST_F(ShellLinksTest, ShortcutGoesIntoAnExistingSubfolderOnly) {
 }
 
 TEST_F(ShellLinksTest, StartMenuShortcutInTheCompanysFolderUnderAllUsersPrograms) {
-  const std::u16string programs = CommonProgramsFolder();
+  const std::u16string programs = ProgramsFolder(CSIDL_COMMON_PROGRAMS);
   ASSERT_FALSE(programs.empty());
   const std::u16string target = MakeTarget(u"Start Menu Tool\\Drawvane.exe");
   struct Case {
