@@ -70,7 +70,14 @@ last_language_shortcuts_only() {
 no_shortcuts_or_entries() { no_shortcuts && no_entries; }
 no_helper_left() { ! compgen -G "$temp_dir/uni*.tmp" >/dev/null; }
 product_gone() { [ ! -e "$install_dir" ] && no_shortcuts && no_entries && no_helper_left; }
-still_installed() { [ -f "$install_dir/Uninst.lst" ] && [ -f "$install_dir/Uninst.exe" ] && entry_exists "$1"; }
+still_installed() {  # <entry name>: the list, the uninstaller and the entry are there; logs what is not
+  local missing=""
+  [ -f "$install_dir/Uninst.lst" ] || missing+="Uninst.lst "
+  [ -f "$install_dir/Uninst.exe" ] || missing+="Uninst.exe "
+  entry_exists "$1" || missing+="the entry $1 "
+  [ -z "$missing" ] || e2e_log "  missing: $missing"
+  [ -z "$missing" ]
+}
 list_lacks_system_member() { [ -f "$install_dir/Uninst.lst" ] && ! grep -q DrawvanePalette "$install_dir/Uninst.lst"; }
 # What remains in the install folder, as sorted relative paths.
 remaining() { (cd "$install_dir" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
