@@ -41,6 +41,11 @@ class WindowsUninstallSystem : public UninstallSystem {
   std::u16string ProgramsFolder() override;
 
  private:
+  // Where the uninstall entries are: the hive, and the view flag to open
+  // them with (0 for the process's own view).
+  HKEY EntryRoot() const;
+  REGSAM EntryView() const;
+
   HANDLE fInstallFolder = nullptr;
   RegistryView fView = RegistryView::kOwn;
   bool fPerUser = false;

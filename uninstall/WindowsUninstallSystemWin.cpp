@@ -24,14 +24,6 @@ namespace {
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-REGSAM ViewFlag(RegistryView view) {
-  switch (view) {
-    case RegistryView::k32Bit: return KEY_WOW64_32KEY;
-    case RegistryView::k64Bit: return KEY_WOW64_64KEY;
-    case RegistryView::kOwn: break;
-  }
-  return 0;
-}
 
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
 
@@ -250,9 +242,7 @@ std::u16string WindowsUninstallSystem::ShortcutTarget(const std::u16string& link
 std::u16string WindowsUninstallSystem::EntryUninstallString(const std::u16string& keyName) {
   std::u16string command;
   try {
-    command = fPerUser ? RegReadStringValue(HKEY_CURRENT_USER, UninstallKeyPath(keyName), u"UninstallString")
-                       : RegReadStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(keyName), u"UninstallString",
-                                            ViewFlag(fView));
+    command = RegReadStringValue(EntryRoot(), UninstallKeyPath(keyName), u"UninstallString", EntryView());
   } catch (const EShellError&) {
     return {};  // not text: not an entry this product wrote
   }
@@ -269,18 +259,30 @@ RemoveResult WindowsUninstallSystem::DeleteUninstallEntry(const std::u16string& 
   // An empty name would address the Uninstall key itself.
   if (keyName.empty() || keyName.find(u'\\') != std::u16string::npos) return RemoveResult::Failed;
   LONG result;
-  if (fPerUser || fView == RegistryView::kOwn) {
-    result = ::RegDeleteKeyW(fPerUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)));
+  if (EntryView() == 0) {
+    result = ::RegDeleteKeyW(EntryRoot(), WStr(UninstallKeyPath(keyName)));
   } else {
     // Looked up: 32-bit Windows XP has no RegDeleteKeyExW (and one view).
     using RegDeleteKeyExFunction = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
     const auto deleteKeyEx =
         SystemFunction<RegDeleteKeyExFunction>(::GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW");
     if (!deleteKeyEx) return RemoveResult::Failed;
-    result = deleteKeyEx(HKEY_LOCAL_MACHINE, WStr(UninstallKeyPath(keyName)), ViewFlag(fView), 0);
+    result = deleteKeyEx(EntryRoot(), WStr(UninstallKeyPath(keyName)), EntryView(), 0);
   }
   if (result == ERROR_SUCCESS) return RemoveResult::Removed;
   return IsNotFound(DWORD(result)) ? RemoveResult::Missing : RemoveResult::Failed;
+}
+
+HKEY WindowsUninstallSystem::EntryRoot() const { return fPerUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+REGSAM WindowsUninstallSystem::EntryView() const {
+  if (fPerUser) return 0;  // HKEY_CURRENT_USER\Software has one view
+  switch (fView) {
+    case RegistryView::k32Bit: return KEY_WOW64_32KEY;
+    case RegistryView::k64Bit: return KEY_WOW64_64KEY;
+    case RegistryView::kOwn: break;
+  }
+  return 0;
 }
 
 std::u16string WindowsUninstallSystem::ProgramFilesFolder() {

@@ -83,9 +83,7 @@ InstallerFacts ReadInstallerFacts(PackageFileSystem& files, const std::u16string
   InputSource source(*file);
   try {
     const pe::PeImage image = pe::PeImage::Parse(source);
-    const uint16_t machine = uint16_t(uint8_t(image.headers[image.peOffset + 4]) |
-                                      uint8_t(image.headers[image.peOffset + 5]) << 8);
-    facts.architecture = machine == 0x8664 ? "x64" : "x86";
+    facts.architecture = pe::ReadMachine(source) == 0x8664 ? "x64" : "x86";
     const std::vector<pe::ResourceEntry> resources = pe::ReadResources(image, source);
     if (!pe::FindResourceEntry(resources, u"StpFile", u"SetupPackage")) {
       throw ToolError(name + ": is no installer of this tool (it carries no setup package)");
