@@ -12,7 +12,7 @@ deps=$root/build/deps
 log() { printf '[setup] %s\n' "$*" >&2; }
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   googletest libcrypto++-dev zlib1g-dev libzstd-dev libjpeg62-turbo-dev
