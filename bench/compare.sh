@@ -287,12 +287,15 @@ echo "Wine: $many small files, $runs rounds of install, upgrade and uninstall"
 for ((i = 1; i <= runs; i++)); do
   run_timed many_install "$wine" "$run_many1" /S '/D=C:\Many'
   run_timed many_upgrade "$wine" "$run_many2" /S '/LOG=C:\many-upgrade.log' '/D=C:\Many'
-  run_timed many_uninstall "$wine" "$drive/Many/Uninst.exe" /S
+  # By its Windows path: started as Z:\...\Uninst.exe, the uninstaller would
+  # take the entry's C:\Many for another installation and keep it, and the
+  # next round's installation would find a newer version installed.
+  run_timed many_uninstall "$wine" 'C:\Many\Uninst.exe' /S
   [ ! -e "$drive/Many" ] || echo "  many: the uninstallation left $drive/Many" >&2
   rm -rf "$drive/Many"
   if [ "$peer" = 1 ]; then
     run_timed many_nsis "$wine" "$work/NsisMany.exe" /S '/D=C:\NsisMany'
-    run_timed many_nsis_uninstall "$wine" "$drive/NsisMany/Uninst.exe" /S '_?=C:\NsisMany'
+    run_timed many_nsis_uninstall "$wine" 'C:\NsisMany\Uninst.exe' /S '_?=C:\NsisMany'
     rm -rf "$drive/NsisMany"
   fi
 done
