@@ -43,7 +43,7 @@ std::optional<UninstallList> ReadList(const std::u16string& folder, const char* 
 std::optional<UninstallList> ReadPinnedList(HANDLE folder, const std::u16string& folderPath) {
   const std::u16string path = folderPath + kUninstallListFileName;
   try {
-    std::optional<std::string> text = ReadWholeChild(folder, kUninstallListFileName);
+    std::optional<std::string> text = ReadWholeChild(ParentFolder(folder), kUninstallListFileName);
     if (!text) return std::nullopt;
     return ParseUninstallList(*text);
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "app/SetupLog.h"
 #include "package/PackageError.h"
 #include "package/PackageSummary.h"
+#include "package/SourceWindow.h"
 #include "shell/ShellError.h"
 #include "shell/UniqueHandle.h"
 #include "text/Unicode.h"
@@ -64,33 +65,6 @@ class OwnFile final : public pe::Source {
   uint64_t fSize = 0;
 };
 
-// size bytes of the own file from offset on, as a package file.
-class PackageWindow final : public PackageInputFile {
- public:
-  PackageWindow(OwnFile& file, uint64_t offset, uint64_t size) : fFile(file), fOffset(offset), fSize(size) {}
-  int64_t Size() override { return int64_t(fSize); }
-  void Seek(int64_t offset) override {
-    if (offset < 0 || uint64_t(offset) > fSize) {
-      throw EPackageError(PackageErrorKind::Read, "cannot seek to offset " + std::to_string(offset) + " of the " +
-                                                      std::to_string(fSize) + "-byte package");
-    }
-    fPosition = uint64_t(offset);
-  }
-  size_t Read(void* buffer, size_t count) override {
-    const uint64_t left = fSize - fPosition;
-    if (count > left) count = size_t(left);
-    if (count > 0) fFile.ReadAt(fOffset + fPosition, buffer, count);
-    fPosition += count;
-    return count;
-  }
-
- private:
-  OwnFile& fFile;
-  uint64_t fOffset;
-  uint64_t fSize;
-  uint64_t fPosition = 0;
-};
-
 class WindowsInstallerImage final : public InstallerImage {
  public:
   WindowsInstallerImage() {
@@ -108,7 +82,7 @@ class WindowsInstallerImage final : public InstallerImage {
   const InstallerCheck& Check() const override { return fCheck; }
   std::unique_ptr<PackageInputFile> OpenPackage() override {
     if (!fFile || !fCheck.intact) throw EPackageError(PackageErrorKind::Open, "the installer is damaged: " + fCheck.detail);
-    return std::make_unique<PackageWindow>(*fFile, fCheck.parts.package.offset, fCheck.parts.package.size);
+    return std::make_unique<SourceWindow>(*fFile, fCheck.parts.package.offset, fCheck.parts.package.size);
   }
 
  private:

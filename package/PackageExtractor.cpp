@@ -183,11 +183,13 @@ class Extraction {
     // A link under the member's name is left alone: Wine follows a Unix
     // symbolic link even to delete or rename it, so replacing the link
     // could reach the file it leads to.
-    if (fFileSystem.IsLink(path)) {
+    ExaminedName earlier = fFileSystem.ExamineForReading(path);
+    if (earlier.kind == PathKind::Link) {
       throw EPackageError(PackageErrorKind::Create,
                           context + "the name is a link to another place (a symbolic link); nothing is written through it");
     }
-    if (fFileSystem.FileExists(path) && InstalledCopyMatches(table.PackedSize(row), unpacked, path, context)) return;
+    if (earlier.file && InstalledCopyMatches(*earlier.file, table.PackedSize(row), unpacked, context)) return;
+    earlier.file.reset();  // closed before its name is replaced
     std::unique_ptr<PackageOutputFile> target;
     try {
       target = fFileSystem.CreateForWriting(path);
@@ -209,14 +211,8 @@ class Extraction {
   // the same, else again from its start. A file that cannot be read counts
   // as different; a member that does not decode fails as it would when
   // written.
-  bool InstalledCopyMatches(int32_t packed, int32_t unpacked, const std::u16string& path, const std::string& context) {
-    std::unique_ptr<PackageInputFile> installed;
-    try {
-      installed = fFileSystem.OpenForReading(path);
-      if (installed->Size() != unpacked) return false;
-    } catch (const EPackageError&) {
-      return false;
-    }
+  bool InstalledCopyMatches(PackageInputFile& installed, int32_t packed, int32_t unpacked, const std::string& context) {
+    if (installed.Size() != unpacked) return false;
     struct Differs {};
     const int64_t start = fPosition;
     std::vector<uint8_t> copy;
@@ -226,7 +222,7 @@ class Extraction {
                      copy.resize(count);
                      size_t got = 0;
                      try {
-                       got = installed->Read(copy.data(), count);
+                       got = installed.Read(copy.data(), count);
                      } catch (const EPackageError&) {
                        throw Differs{};  // the installed copy cannot be read on: it is replaced
                      }

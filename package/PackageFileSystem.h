@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "package/PackageError.h"
+
 namespace vo {
 
 // A file open for reading with one read position.
@@ -48,6 +50,17 @@ class PackageOutputFile {
   virtual bool TruncateToEmpty() = 0;
 };
 
+// What a name is: nothing, a file, a folder, or a link to another place (a
+// symbolic link, a junction or a mount point), which is never followed.
+enum class PathKind { Missing, File, Folder, Link };
+
+// A name as ExamineForReading found it. file is open for reading when kind
+// is File and the file could be opened (not in use, not refused).
+struct ExaminedName {
+  PathKind kind = PathKind::Missing;
+  std::unique_ptr<PackageInputFile> file;
+};
+
 class PackageFileSystem {
  public:
   virtual ~PackageFileSystem() = default;
@@ -77,6 +90,24 @@ class PackageFileSystem {
   // or a mount point. Every file system answers: a wrapper that forgot to
   // would let the extractor write through links.
   virtual bool IsLink(const std::u16string& path) = 0;
+  // What is at path, in one look, and when it is a file that can be read,
+  // that file open for reading (see ExaminedName). The Windows file system
+  // opens a name below a pinned base once for both, never following a link.
+  virtual ExaminedName ExamineForReading(const std::u16string& path) {
+    ExaminedName name;
+    name.kind = IsLink(path) ? PathKind::Link
+                : FileExists(path) ? PathKind::File
+                : FolderExists(path) ? PathKind::Folder
+                                     : PathKind::Missing;
+    if (name.kind == PathKind::File) {
+      try {
+        name.file = OpenForReading(path);
+      } catch (const EPackageError&) {
+        // In use or refused: it reads as a file that cannot be compared.
+      }
+    }
+    return name;
+  }
   // From now on, folders and files below base are reached through handles of
   // their folders, opened once from base down, as themselves (no link
   // followed), and held without delete sharing until this file system goes:
@@ -126,6 +157,7 @@ class ForwardingFileSystem : public PackageFileSystem {
   bool RemoveFile(const std::u16string& path) override { return fInner.RemoveFile(path); }
   bool RemoveEmptyFolder(const std::u16string& path) override { return fInner.RemoveEmptyFolder(path); }
   bool IsLink(const std::u16string& path) override { return fInner.IsLink(path); }
+  ExaminedName ExamineForReading(const std::u16string& path) override { return fInner.ExamineForReading(path); }
   void PinFoldersBelow(const std::u16string& base) override { fInner.PinFoldersBelow(base); }
   bool RenameNoReplace(const std::u16string& from, const std::u16string& to, std::string* why) override {
     return fInner.RenameNoReplace(from, to, why);

@@ -135,10 +135,16 @@ std::string LinkRefusal(const std::u16string& path, bool folder) {
 // A base folder and the folders below it, each open as itself for as long as
 // the file system lives. Keys are paths relative to the base with a trailing
 // backslash.
+struct PinnedDir {
+  explicit PinnedDir(UniqueFile owned) : handle(std::move(owned)), folder(handle.get()) {}
+  UniqueFile handle;
+  ParentFolder folder;  // what its children are opened through
+};
+
 struct PinnedBase {
   std::u16string path;  // with a trailing backslash
-  UniqueFile handle;
-  std::map<std::u16string, UniqueFile> folders;
+  PinnedDir root;
+  std::map<std::u16string, PinnedDir> folders;
 };
 
 class WinFileSystem final : public PackageFileSystem {
@@ -158,7 +164,7 @@ class WinFileSystem final : public PackageFileSystem {
       throw EPackageError(PackageErrorKind::Create,
                           "cannot open the folder " + Quoted(path) + ": " + SystemErrorText(handle.error));
     }
-    fBases.push_back(PinnedBase{path, std::move(handle.handle), {}});
+    fBases.push_back(PinnedBase{path, PinnedDir(std::move(handle.handle)), {}});
   }
 
   bool FolderExists(const std::u16string& path) override {
@@ -196,7 +202,10 @@ class WinFileSystem final : public PackageFileSystem {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::CreateDirectoryW(WStr(*it), nullptr);
   }
 
+  // Below a base, through its folder's handle; a link there is not followed.
   std::unique_ptr<PackageInputFile> OpenForReading(const std::u16string& path) override {
+    std::u16string relative;
+    if (PinnedBase* base = BaseOf(path, relative)) return OpenPinned(*base, relative, path);
     UniqueFile file(::CreateFileW(WStr(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) + ": " + SystemErrorText(::GetLastError()));
     LARGE_INTEGER size;
@@ -230,7 +239,15 @@ class WinFileSystem final : public PackageFileSystem {
   // symbolic link as the file it leads to, even to DeleteFileW, which then
   // deletes that file; the handle's final path gives it away: for a name that
   // is no link it is the final path of its folder and the name.
+  ExaminedName ExamineForReading(const std::u16string& path) override {
+    std::u16string relative;
+    if (PinnedBase* base = BaseOf(path, relative)) return ExaminePinnedForReading(*base, relative, path);
+    return PackageFileSystem::ExamineForReading(path);
+  }
+
   bool IsLink(const std::u16string& path) override {
+    std::u16string relative;
+    if (PinnedBase* base = BaseOf(path, relative)) return ExaminePinned(*base, relative) == PathKind::Link;
     const DWORD attributes = ::GetFileAttributesW(WStr(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
@@ -312,13 +329,13 @@ class WinFileSystem final : public PackageFileSystem {
       return false;
     }
     try {
-      const HANDLE folder = PinnedFolder(*base, relative.substr(0, cut), false);
-      PinnedHandle file = folder ? OpenChildForDeletion(folder, relative.substr(cut)) : PinnedHandle{};
+      const ParentFolder* folder = PinnedFolder(*base, relative.substr(0, cut), false);
+      PinnedHandle file = folder ? OpenChildForDeletion(*folder, relative.substr(cut)) : PinnedHandle{};
       if (file.outcome == PinOutcome::Link) {
         if (why) *why = LinkRefusal(from, false);
         return false;
       }
-      if (file && RenameByHandle(file.handle.get(), folder, relativeTo.substr(cut))) return true;
+      if (file && RenameByHandle(file.handle.get(), folder->Handle(), relativeTo.substr(cut))) return true;
       if (why) *why = SystemErrorText(file ? ::GetLastError() : file.error);
     } catch (const EPackageError& e) {
       if (why) *why = e.what();
@@ -344,8 +361,8 @@ class WinFileSystem final : public PackageFileSystem {
   // with create, making) each part through its parent's handle the first
   // time. Null when a part is missing and create is false; raises a create
   // error for a link or a refusal.
-  HANDLE PinnedFolder(PinnedBase& base, const std::u16string& relativeFolder, bool create) {
-    HANDLE parent = base.handle.get();
+  const ParentFolder* PinnedFolder(PinnedBase& base, const std::u16string& relativeFolder, bool create) {
+    const ParentFolder* parent = &base.root.folder;
     size_t start = 0;
     while (start < relativeFolder.size()) {
       size_t end = relativeFolder.find_first_of(u"\\/", start);
@@ -354,7 +371,7 @@ class WinFileSystem final : public PackageFileSystem {
         const std::u16string key = relativeFolder.substr(0, end) + u'\\';
         auto pinned = base.folders.find(key);
         if (pinned == base.folders.end()) {
-          PinnedHandle folder = PinChildFolder(parent, relativeFolder.substr(start, end - start), create);
+          PinnedHandle folder = PinChildFolder(*parent, relativeFolder.substr(start, end - start), create);
           const std::u16string path = base.path + relativeFolder.substr(0, end);
           if (folder.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, true));
           if (folder.outcome == PinOutcome::Missing && !create) return nullptr;
@@ -362,13 +379,80 @@ class WinFileSystem final : public PackageFileSystem {
             throw EPackageError(PackageErrorKind::Create,
                                 "cannot create the folder " + Quoted(path) + ": " + SystemErrorText(folder.error));
           }
-          pinned = base.folders.emplace(key, std::move(folder.handle)).first;
+          pinned = base.folders.emplace(key, PinnedDir(std::move(folder.handle))).first;
         }
-        parent = pinned->second.get();
+        parent = &pinned->second.folder;
       }
       start = end + 1;
     }
     return parent;
+  }
+
+  // Below a base, the name is opened as itself through its folder's handle:
+  // one open, and the folder's final path asked for once, not per name.
+  PathKind ExaminePinned(PinnedBase& base, std::u16string relative) {
+    TrimSeparators(relative);
+    if (relative.empty()) return PathKind::Folder;  // the base itself: the user's choice, link or not
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    try {
+      const ParentFolder* folder = PinnedFolder(base, relative.substr(0, cut), false);
+      if (!folder) return PathKind::Missing;
+      PinnedHandle object = OpenChildAsItself(*folder, relative.substr(cut));
+      if (object.outcome == PinOutcome::Link) return PathKind::Link;
+      const DWORD attributes = object ? AttributesOf(object.handle.get()) : INVALID_FILE_ATTRIBUTES;
+      if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+    } catch (const EPackageError&) {
+      // A folder on the way that cannot be pinned (a link, or refused): the
+      // write that follows goes through it and names why.
+      return PathKind::Missing;
+    }
+  }
+
+  // An unchanged file of an upgrade is looked at and read by one open.
+  ExaminedName ExaminePinnedForReading(PinnedBase& base, const std::u16string& relative, const std::u16string& path) {
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    ExaminedName name;
+    try {
+      const ParentFolder* folder = PinnedFolder(base, relative.substr(0, cut), false);
+      if (!folder) return name;
+      PinnedHandle reader = OpenChildForReading(*folder, relative.substr(cut));
+      LARGE_INTEGER size;
+      if (reader && ::GetFileSizeEx(reader.handle.get(), &size)) {
+        name.kind = PathKind::File;
+        name.file = std::make_unique<WinInputFile>(std::move(reader.handle), size.QuadPart, path);
+        return name;
+      }
+      if (reader.outcome == PinOutcome::Link) {
+        name.kind = PathKind::Link;
+        return name;
+      }
+      if (reader.outcome == PinOutcome::Missing) return name;
+    } catch (const EPackageError&) {
+      return name;  // as ExaminePinned
+    }
+    // A folder, or a file in use or refused: told by its attributes.
+    name.kind = ExaminePinned(base, relative);
+    return name;
+  }
+
+  std::unique_ptr<PackageInputFile> OpenPinned(PinnedBase& base, const std::u16string& relative,
+                                               const std::u16string& path) {
+    const size_t cut = relative.find_last_of(u'\\') + 1;
+    const ParentFolder* folder = PinnedFolder(base, relative.substr(0, cut), false);
+    PinnedHandle file = folder ? OpenChildForReading(*folder, relative.substr(cut)) : PinnedHandle{};
+    if (file.outcome == PinOutcome::Link) {
+      throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) +
+                                                      ": the name is a link to another place (a symbolic link)");
+    }
+    const DWORD error = folder ? file.error : DWORD(ERROR_PATH_NOT_FOUND);
+    LARGE_INTEGER size;
+    if (!file || !::GetFileSizeEx(file.handle.get(), &size)) {
+      throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) + ": " +
+                                                      SystemErrorText(file ? ::GetLastError() : error));
+    }
+    return std::make_unique<WinInputFile>(std::move(file.handle), size.QuadPart, path);
   }
 
   // Deletes base\relative (a file, or an empty folder) through its folder's
@@ -377,9 +461,9 @@ class WinFileSystem final : public PackageFileSystem {
   bool DeletePinned(PinnedBase& base, const std::u16string& relative) {
     const size_t cut = relative.find_last_of(u'\\') + 1;  // npos + 1 is 0
     try {
-      const HANDLE folder = PinnedFolder(base, relative.substr(0, cut), false);
+      const ParentFolder* folder = PinnedFolder(base, relative.substr(0, cut), false);
       if (!folder) return false;
-      PinnedHandle object = OpenChildForDeletion(folder, relative.substr(cut));
+      PinnedHandle object = OpenChildForDeletion(*folder, relative.substr(cut));
       return object && DeleteByHandle(object.handle.get());
     } catch (const EPackageError&) {
       return false;
@@ -393,12 +477,19 @@ class WinFileSystem final : public PackageFileSystem {
                                                   const std::u16string& path) {
     const size_t cut = relative.find_last_of(u'\\') + 1;
     const std::u16string name = relative.substr(cut);
-    const HANDLE folder = PinnedFolder(base, relative.substr(0, cut), true);
+    const ParentFolder& folder = *PinnedFolder(base, relative.substr(0, cut), true);
+    // Most names are new: made at once. The create never opens what is there.
+    PinnedHandle created = CreateChildFile(folder, name);
+    if (created) return std::make_unique<WinOutputFile>(std::move(created.handle), path);
+    if (created.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, false));
+    if (created.error != ERROR_FILE_EXISTS) {
+      throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(created.error));
+    }
     PinnedHandle earlier = OpenChildForDeletion(folder, name);
     if (earlier.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, false));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (earlier && ::GetFileInformationByHandle(earlier.handle.get(), &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    const DWORD attributes = earlier ? AttributesOf(earlier.handle.get()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": a folder of that name is there");
     }
     if (earlier && !DeleteByHandle(earlier.handle.get())) {
@@ -408,7 +499,7 @@ class WinFileSystem final : public PackageFileSystem {
       throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(earlier.error));
     }
     earlier.handle.reset();  // the deletion happens here
-    PinnedHandle created = CreateChildFile(folder, name);
+    created = CreateChildFile(folder, name);
     if (created.outcome == PinOutcome::Link) throw EPackageError(PackageErrorKind::Create, LinkRefusal(path, false));
     if (!created) {
       throw EPackageError(PackageErrorKind::Create, "cannot create " + Quoted(path) + ": " + SystemErrorText(created.error));

@@ -43,24 +43,48 @@ struct PinnedHandle {
 // to delete the folder by this handle (DeleteByHandle).
 PinnedHandle PinFolderByPath(const std::u16string& path, bool forDeletion = false);
 
+// A pinned folder that children are opened in, as the handle of its owner
+// (a PinnedHandle or UniqueFile that outlives it). Every child's link check
+// compares with the folder's final path, which is asked for once and kept:
+// should the folder's path change later, its children read as links and
+// are refused.
+class ParentFolder {
+ public:
+  explicit ParentFolder(HANDLE handle) : fHandle(handle) {}
+  HANDLE Handle() const { return fHandle; }
+  // With a trailing backslash; empty where the system cannot say.
+  const std::wstring& FinalPath() const;
+
+ private:
+  HANDLE fHandle;
+  mutable std::wstring fFinalPath;
+  mutable bool fFinalPathAsked = false;
+};
+
 // Opens the folder `name` (one part, no backslash) inside parent without
 // delete sharing; with create, makes it first when it is missing. A link
 // there gives Link and nothing is opened through it.
-PinnedHandle PinChildFolder(HANDLE parent, const std::u16string& name, bool create);
+PinnedHandle PinChildFolder(const ParentFolder& parent, const std::u16string& name, bool create);
 
 // Creates the new file `name` inside parent for reading and writing, shared
 // with nobody. Fails (ERROR_FILE_EXISTS) when any file, folder or link of
 // that name is there: nothing is ever written through a name that was there.
-PinnedHandle CreateChildFile(HANDLE parent, const std::u16string& name);
+PinnedHandle CreateChildFile(const ParentFolder& parent, const std::u16string& name);
 
 // Opens the existing file `name` inside parent for reading, shared for
 // reading only; a link there gives Link.
-PinnedHandle OpenChildForReading(HANDLE parent, const std::u16string& name);
+PinnedHandle OpenChildForReading(const ParentFolder& parent, const std::u16string& name);
 
 // Opens the existing file or folder `name` inside parent for deletion (and
 // reading its attributes), without following a link. A Wine symbolic link
 // gives Link; a Windows link is opened as itself, which deletes as itself.
-PinnedHandle OpenChildForDeletion(HANDLE parent, const std::u16string& name);
+PinnedHandle OpenChildForDeletion(const ParentFolder& parent, const std::u16string& name);
+
+// Opens the existing file or folder `name` inside parent only to read its
+// attributes, shared with everyone and without following a link: Link for
+// a Wine symbolic link, Opened (with FILE_ATTRIBUTE_REPARSE_POINT among its
+// attributes) for a Windows one.
+PinnedHandle OpenChildAsItself(const ParentFolder& parent, const std::u16string& name);
 
 // Marks the object behind an open handle for deletion; it goes when the
 // handle is closed. A read-only file loses that attribute first, and gets it
@@ -72,6 +96,10 @@ bool DeleteByHandle(HANDLE object);
 // existing name. False with GetLastError when refused.
 bool RenameByHandle(HANDLE file, HANDLE parent, const std::u16string& name);
 
+// The attributes of the object behind an open handle (FILE_ATTRIBUTE_*), or
+// INVALID_FILE_ATTRIBUTES with GetLastError.
+DWORD AttributesOf(HANDLE object);
+
 // "\\?\C:\T\Lang" for an open handle, as Windows (or Wine) resolves it now;
 // empty where the system cannot say (Windows XP has no such call).
 std::wstring FinalPathOf(HANDLE handle);
@@ -80,6 +108,6 @@ std::wstring FinalPathOf(HANDLE handle);
 // symbolic link, a mount point), or when its final path is not its folder's
 // final path followed by name (a Wine symbolic link, or a folder exchanged
 // before the open). False where the system cannot tell.
-bool HandleIsLink(HANDLE parent, HANDLE object, const std::u16string& name);
+bool HandleIsLink(const ParentFolder& parent, HANDLE object, const std::u16string& name);
 
 }  // namespace vo

@@ -74,7 +74,7 @@ PinnedHandle OpenRelative(HANDLE parent, const std::u16string& name, ACCESS_MASK
 }
 
 // Refuses (and closes) an opened object that turns out to be a link.
-PinnedHandle Checked(PinnedHandle opened, HANDLE parent, const std::u16string& name) {
+PinnedHandle Checked(PinnedHandle opened, const ParentFolder& parent, const std::u16string& name) {
   if (opened && HandleIsLink(parent, opened.handle.get(), name)) {
     opened.handle.reset();
     opened.outcome = PinOutcome::Link;
@@ -83,6 +83,27 @@ PinnedHandle Checked(PinnedHandle opened, HANDLE parent, const std::u16string& n
 }
 
 }  // namespace
+
+// GetFileInformationByHandle would also ask for the volume's serial number,
+// which Wine finds by looking up the mount point on every call (over half a
+// millisecond, against microseconds for the attributes alone).
+DWORD AttributesOf(HANDLE object) {
+  IO_STATUS_BLOCK io = {};
+  FileBasicInformation basic = {};
+  const NTSTATUS status = ::NtQueryInformationFile(object, &io, &basic, sizeof basic, kFileBasicInformation);
+  if (status >= 0) return basic.fileAttributes;
+  ::SetLastError(ErrorOf(status));
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+const std::wstring& ParentFolder::FinalPath() const {
+  if (!fFinalPathAsked) {
+    fFinalPathAsked = true;
+    fFinalPath = FinalPathOf(fHandle);
+    if (!fFinalPath.empty() && fFinalPath.back() != L'\\') fFinalPath += L'\\';
+  }
+  return fFinalPath;
+}
 
 std::wstring FinalPathOf(HANDLE handle) {
   using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
@@ -107,17 +128,17 @@ PinnedHandle PinFolderByPath(const std::u16string& path, bool forDeletion) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return Failure(::GetLastError());
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle.get(), &info)) return Failure(::GetLastError());
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return Failure(ERROR_DIRECTORY);
+  const DWORD attributes = AttributesOf(handle.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure(::GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Failure(ERROR_DIRECTORY);
   PinnedHandle result;
   result.handle = std::move(handle);
   result.outcome = PinOutcome::Opened;
   return result;
 }
 
-PinnedHandle PinChildFolder(HANDLE parent, const std::u16string& name, bool create) {
-  PinnedHandle opened = OpenRelative(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+PinnedHandle PinChildFolder(const ParentFolder& parent, const std::u16string& name, bool create) {
+  PinnedHandle opened = OpenRelative(parent.Handle(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, create ? kFileOpenIf : kFileOpen,
                                      kFileDirectoryFile | kFileOpenForBackupIntent);
   // A directory link opened as itself is a directory too: only the check
@@ -125,30 +146,44 @@ PinnedHandle PinChildFolder(HANDLE parent, const std::u16string& name, bool crea
   return Checked(std::move(opened), parent, name);
 }
 
-PinnedHandle CreateChildFile(HANDLE parent, const std::u16string& name) {
+PinnedHandle CreateChildFile(const ParentFolder& parent, const std::u16string& name) {
   PinnedHandle created =
-      OpenRelative(parent, name, GENERIC_READ | GENERIC_WRITE, 0, kFileCreate, kFileNonDirectoryFile);
+      OpenRelative(parent.Handle(), name, GENERIC_READ | GENERIC_WRITE, 0, kFileCreate, kFileNonDirectoryFile);
   if (created.outcome == PinOutcome::Failed && created.error == ERROR_ALREADY_EXISTS) created.error = ERROR_FILE_EXISTS;
   return Checked(std::move(created), parent, name);
 }
 
-PinnedHandle OpenChildForReading(HANDLE parent, const std::u16string& name) {
-  return Checked(OpenRelative(parent, name, GENERIC_READ, FILE_SHARE_READ, kFileOpen, kFileNonDirectoryFile), parent,
-                 name);
+PinnedHandle OpenChildForReading(const ParentFolder& parent, const std::u16string& name) {
+  return Checked(
+      OpenRelative(parent.Handle(), name, GENERIC_READ, FILE_SHARE_READ, kFileOpen, kFileNonDirectoryFile), parent,
+      name);
 }
 
-PinnedHandle OpenChildForDeletion(HANDLE parent, const std::u16string& name) {
-  PinnedHandle opened = OpenRelative(parent, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen,
-                                     kFileOpenForBackupIntent);
+namespace {
+
+// A Windows link opened as itself acts as itself; only a link that the
+// system would follow (Wine's) is refused.
+PinnedHandle RefusingFollowedLinks(PinnedHandle opened, const ParentFolder& parent, const std::u16string& name) {
   if (!opened) return opened;
-  // A Windows link opened as itself deletes as itself; only a link that the
-  // system would follow (Wine's) is refused.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(opened.handle.get(), &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return opened;
+  const DWORD attributes = AttributesOf(opened.handle.get());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return opened;
   return Checked(std::move(opened), parent, name);
+}
+
+}  // namespace
+
+PinnedHandle OpenChildForDeletion(const ParentFolder& parent, const std::u16string& name) {
+  return RefusingFollowedLinks(OpenRelative(parent.Handle(), name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen,
+                                            kFileOpenForBackupIntent),
+                               parent, name);
+}
+
+PinnedHandle OpenChildAsItself(const ParentFolder& parent, const std::u16string& name) {
+  return RefusingFollowedLinks(OpenRelative(parent.Handle(), name, FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen,
+                                            kFileOpenForBackupIntent),
+                               parent, name);
 }
 
 bool DeleteByHandle(HANDLE object) {
@@ -156,15 +191,15 @@ bool DeleteByHandle(HANDLE object) {
   FileDispositionInformation disposition = {TRUE};
   NTSTATUS status = ::NtSetInformationFile(object, &io, &disposition, sizeof disposition, kFileDispositionInformation);
   if (status >= 0) return true;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(object, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+  const DWORD attributes = AttributesOf(object);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     // A read-only file refuses deletion until the attribute is cleared.
     FileBasicInformation basic = {};
-    basic.fileAttributes = (info.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
+    basic.fileAttributes = (attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL;
     if (::NtSetInformationFile(object, &io, &basic, sizeof basic, kFileBasicInformation) >= 0) {
       status = ::NtSetInformationFile(object, &io, &disposition, sizeof disposition, kFileDispositionInformation);
       if (status >= 0) return true;
-      basic.fileAttributes = info.dwFileAttributes;
+      basic.fileAttributes = attributes;
       ::NtSetInformationFile(object, &io, &basic, sizeof basic, kFileBasicInformation);
     }
   }
@@ -196,14 +231,13 @@ bool RenameByHandle(HANDLE file, HANDLE parent, const std::u16string& name) {
   return false;
 }
 
-bool HandleIsLink(HANDLE parent, HANDLE object, const std::u16string& name) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(object, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return true;
+bool HandleIsLink(const ParentFolder& parent, HANDLE object, const std::u16string& name) {
+  const DWORD attributes = AttributesOf(object);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  const std::wstring& finalFolder = parent.FinalPath();
+  if (finalFolder.empty()) return false;
   const std::wstring finalObject = FinalPathOf(object);
-  std::wstring finalFolder = FinalPathOf(parent);
-  if (finalObject.empty() || finalFolder.empty()) return false;
-  if (finalFolder.back() != L'\\') finalFolder += L'\\';
+  if (finalObject.empty()) return false;
   return ::_wcsicmp(finalObject.c_str(), (finalFolder + WStr(name)).c_str()) != 0;
 }
 

@@ -6,9 +6,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "uninstall/Removal.h"
+#include "shell/PinnedFolder.h"
+#include "shell/UniqueHandle.h"
 #include "shell/UninstallEntry.h"
+#include "uninstall/Removal.h"
 
 namespace vo {
 
@@ -46,7 +49,23 @@ class WindowsUninstallSystem : public UninstallSystem {
   HKEY EntryRoot() const;
   REGSAM EntryView() const;
 
+  // Pins installDir (unless the install folder's handle was given) and,
+  // through its handle, every folder below it on the way to the last part
+  // of relative, each as itself and without delete sharing, so that none of
+  // them can be exchanged while the path is used. A link below installDir
+  // ends the way; the install folder itself may be one: that is where the
+  // user installed. Returns the last folder, or null with the fault. The way
+  // stays pinned for the next file: a list names the files of one folder in
+  // a row, and the parts two ways share are not opened again.
+  const ParentFolder* PinWay(const std::u16string& installDir, const std::u16string& relative, RemoveResult& fault);
+  // Closes the pinned way: a folder on it could not be deleted while open.
+  void ReleaseWay();
+
   HANDLE fInstallFolder = nullptr;
+  std::u16string fWayInstallDir;
+  std::vector<std::u16string> fWayParts;  // the folders below installDir, in order
+  std::vector<UniqueFile> fWayHandles;    // the install folder's (when pinned here), then one a part
+  std::vector<ParentFolder> fWay;         // the install folder, then one a part
   RegistryView fView = RegistryView::kOwn;
   bool fPerUser = false;
 };
@@ -64,7 +83,7 @@ std::string ReadWholeFile(const std::u16string& path);
 // The whole content of the file `name` in a pinned folder, opened through its
 // handle; nothing when there is no such file, EUninstallList when it is a
 // link or cannot be read.
-std::optional<std::string> ReadWholeChild(HANDLE folder, const std::u16string& name);
+std::optional<std::string> ReadWholeChild(const ParentFolder& folder, const std::u16string& name);
 
 // Hands the deletion of the running uninstaller (and of its folder, once
 // empty, and then of companyFolder, once empty, when that is not empty) to a

@@ -27,42 +27,6 @@ bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == 
 
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
 
-// Pins installDir and, through its handle, every folder below it on the way
-// to the last part of relative, each as itself and without delete sharing,
-// so that none of them can be exchanged while the path is used. A link
-// below installDir ends the way; the install folder itself may be one: that
-// is where the user installed. Returns the last folder's handle, or the
-// fault; the handles stay open in pinned for as long as it is used.
-HANDLE PinWay(HANDLE installFolder, const std::u16string& installDir, const std::u16string& relative,
-              std::vector<UniqueFile>& pinned, RemoveResult& fault) {
-  HANDLE parent = installFolder;
-  if (!parent) {
-    PinnedHandle root = PinFolderByPath(installDir);
-    if (!root) {
-      fault = root.outcome == PinOutcome::Missing ? RemoveResult::Missing : RemoveResult::Failed;
-      return nullptr;
-    }
-    pinned.push_back(std::move(root.handle));
-    parent = pinned.back().get();
-  }
-  size_t start = 0;
-  for (size_t end = relative.find(u'\\'); end != std::u16string::npos; end = relative.find(u'\\', start)) {
-    if (end > start) {
-      PinnedHandle folder = PinChildFolder(parent, relative.substr(start, end - start), false);
-      if (!folder) {
-        fault = folder.outcome == PinOutcome::Link      ? RemoveResult::ThroughLink
-                : folder.outcome == PinOutcome::Missing ? RemoveResult::Missing
-                                                        : RemoveResult::Failed;
-        return nullptr;
-      }
-      pinned.push_back(std::move(folder.handle));
-      parent = pinned.back().get();
-    }
-    start = end + 1;
-  }
-  return parent;
-}
-
 // The whole content of an open file, at most a list's size.
 std::string ReadOpenFile(HANDLE file, const std::string& quoted) {
   LARGE_INTEGER size;
@@ -81,7 +45,7 @@ std::string ReadOpenFile(HANDLE file, const std::string& quoted) {
 
 // Deletes the object `name` in folder by handle, as itself: a Windows link
 // goes as the link. A link that Wine would follow is left alone.
-RemoveResult RemoveChild(HANDLE folder, const std::u16string& name) {
+RemoveResult RemoveChild(const ParentFolder& folder, const std::u16string& name) {
   PinnedHandle object = OpenChildForDeletion(folder, name);
   switch (object.outcome) {
     case PinOutcome::Opened: break;
@@ -89,9 +53,8 @@ RemoveResult RemoveChild(HANDLE folder, const std::u16string& name) {
     case PinOutcome::Link: return RemoveResult::ThroughLink;
     case PinOutcome::Failed: return RemoveResult::Failed;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool link = ::GetFileInformationByHandle(object.handle.get(), &info) &&
-                    (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  const DWORD attributes = AttributesOf(object.handle.get());
+  const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   if (!DeleteByHandle(object.handle.get())) return RemoveResult::Failed;
   return link ? RemoveResult::LinkRemoved : RemoveResult::Removed;
 }
@@ -124,7 +87,7 @@ std::string ReadWholeFile(const std::u16string& path) {
   return ReadOpenFile(file.get(), quoted);
 }
 
-std::optional<std::string> ReadWholeChild(HANDLE folder, const std::u16string& name) {
+std::optional<std::string> ReadWholeChild(const ParentFolder& folder, const std::u16string& name) {
   const std::string quoted = "\"" + Utf16ToUtf8(name) + "\"";
   PinnedHandle file = OpenChildForReading(folder, name);
   switch (file.outcome) {
@@ -157,13 +120,64 @@ RemoveResult WindowsUninstallSystem::RemoveFolder(const std::u16string& path) {
   return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed;
 }
 
+const ParentFolder* WindowsUninstallSystem::PinWay(const std::u16string& installDir, const std::u16string& relative,
+                                                   RemoveResult& fault) {
+  if (fWay.empty() || !SamePath(fWayInstallDir, installDir)) {
+    ReleaseWay();
+    HANDLE root = fInstallFolder;
+    if (!root) {
+      PinnedHandle pinned = PinFolderByPath(installDir);
+      if (!pinned) {
+        fault = pinned.outcome == PinOutcome::Missing ? RemoveResult::Missing : RemoveResult::Failed;
+        return nullptr;
+      }
+      fWayHandles.push_back(std::move(pinned.handle));
+      root = fWayHandles.back().get();
+    }
+    fWayInstallDir = installDir;
+    fWay.emplace_back(root);
+  }
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  for (size_t end = relative.find(u'\\'); end != std::u16string::npos; end = relative.find(u'\\', start)) {
+    if (end > start) parts.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  // Keeps the parts this way shares with the pinned one, closes the rest.
+  size_t shared = 0;
+  while (shared < parts.size() && shared < fWayParts.size() && SamePath(parts[shared], fWayParts[shared])) ++shared;
+  const size_t rootHandles = fWayHandles.size() - fWayParts.size();
+  fWayParts.resize(shared);
+  fWayHandles.resize(rootHandles + shared);
+  fWay.resize(1 + shared, ParentFolder(nullptr));
+  for (size_t i = shared; i < parts.size(); ++i) {
+    PinnedHandle folder = PinChildFolder(fWay.back(), parts[i], false);
+    if (!folder) {
+      fault = folder.outcome == PinOutcome::Link      ? RemoveResult::ThroughLink
+              : folder.outcome == PinOutcome::Missing ? RemoveResult::Missing
+                                                      : RemoveResult::Failed;
+      return nullptr;
+    }
+    fWayParts.push_back(parts[i]);
+    fWayHandles.push_back(std::move(folder.handle));
+    fWay.emplace_back(fWayHandles.back().get());
+  }
+  return &fWay.back();
+}
+
+void WindowsUninstallSystem::ReleaseWay() {
+  fWay.clear();
+  fWayParts.clear();
+  fWayHandles.clear();
+  fWayInstallDir.clear();
+}
+
 RemoveResult WindowsUninstallSystem::RemoveInstalledFile(const std::u16string& installDir,
                                                          const std::u16string& relativePath) {
-  std::vector<UniqueFile> pinned;
   RemoveResult fault = RemoveResult::Failed;
-  const HANDLE folder = PinWay(fInstallFolder, installDir, relativePath, pinned, fault);
+  const ParentFolder* folder = PinWay(installDir, relativePath, fault);
   if (!folder) return fault;
-  const RemoveResult result = RemoveChild(folder, relativePath.substr(relativePath.find_last_of(u'\\') + 1));
+  const RemoveResult result = RemoveChild(*folder, relativePath.substr(relativePath.find_last_of(u'\\') + 1));
   // A file that is itself a link counts as removed: the link went, nothing
   // it leads to.
   return result == RemoveResult::LinkRemoved ? RemoveResult::Removed : result;
@@ -171,6 +185,7 @@ RemoveResult WindowsUninstallSystem::RemoveInstalledFile(const std::u16string& i
 
 RemoveResult WindowsUninstallSystem::RemoveInstalledFolder(const std::u16string& installDir,
                                                            const std::u16string& relativeFolder) {
+  ReleaseWay();  // a folder held open on the way could not go
   const std::u16string relative = WithoutTrailingBackslash(relativeFolder);
   if (relative.empty() && fInstallFolder) {
     // Goes when the caller closes the handle; refused while it holds anything.
@@ -184,11 +199,10 @@ RemoveResult WindowsUninstallSystem::RemoveInstalledFolder(const std::u16string&
     if (attributes == INVALID_FILE_ATTRIBUTES || !::RemoveDirectoryW(WStr(path))) return OpenFailure();
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? RemoveResult::LinkRemoved : RemoveResult::Removed;
   }
-  std::vector<UniqueFile> pinned;
   RemoveResult fault = RemoveResult::Failed;
-  const HANDLE parent = PinWay(fInstallFolder, installDir, relative, pinned, fault);
+  const ParentFolder* parent = PinWay(installDir, relative, fault);
   if (!parent) return fault;
-  return RemoveChild(parent, relative.substr(relative.find_last_of(u'\\') + 1));
+  return RemoveChild(*parent, relative.substr(relative.find_last_of(u'\\') + 1));
 }
 
 // Needs administrator rights: the request goes to HKLM's

@@ -13,6 +13,8 @@
 #include "package/MemberInflater.h"
 #include "package/PackageFileSystemMemory.h"
 #include "package/PackageSummary.h"
+#include "package/SourceWindow.h"
+#include "pe/PeIo.h"
 
 namespace vo::test {
 namespace {
@@ -397,6 +399,75 @@ TEST(StreamingWriter, RefusesOversizedSourcesFirstAndShrunkSourcesAsItReadsThem)
   // The output holds part of a member now: the writer takes nothing more.
   EXPECT_THROW(writer.AddMember(u"", u"next.txt", false, "x", 1), LogicError);
   EXPECT_THROW(writer.Finish(), LogicError);
+}
+
+// The package inside the installer, read through a window with a block read
+// ahead: a source that counts its reads, and can be told to fail once.
+class CountingSource final : public pe::Source {
+ public:
+  explicit CountingSource(std::string bytes) : fInner(std::move(bytes)) {}
+  uint64_t Size() const override { return fInner.Size(); }
+  void ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    ++reads;
+    if (failNext) {
+      failNext = false;
+      std::memset(buffer, 0xEE, count);  // what a failed read may leave
+      throw pe::PeError("the disk went away");
+    }
+    fInner.ReadAt(offset, buffer, count);
+  }
+  int reads = 0;
+  bool failNext = false;
+
+ private:
+  pe::MemorySource fInner;
+};
+
+TEST(SourceWindow, ReadsTheSameBytesAsTheFileForAnySeeksAndPieces) {
+  constexpr size_t kBlock = SourceWindow::kBlockBytes;
+  const std::string file = MixedBytes(5 * kBlock + 321, 11);
+  const uint64_t offset = 1000, size = 4 * kBlock + 77;  // a window inside, ending off a block boundary
+  CountingSource source(file);
+  SourceWindow window(source, offset, size);
+  std::mt19937 engine(5);
+  for (int step = 0; step < 2000; ++step) {
+    const uint64_t at = engine() % (size + 1);
+    const size_t pieces[] = {0, 1, 4, 33, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 5};
+    const size_t want = pieces[engine() % 8];
+    window.Seek(int64_t(at));
+    std::string got(want, '\0');
+    const size_t count = window.Read(got.data(), want);
+    ASSERT_EQ(count, std::min<uint64_t>(want, size - at)) << "step " << step;
+    ASSERT_EQ(got.substr(0, count), file.substr(size_t(offset + at), count)) << "step " << step << " at " << at;
+  }
+  window.Seek(int64_t(size));
+  char byte = 0;
+  EXPECT_EQ(window.Read(&byte, 1), 0u);
+  EXPECT_THROW(window.Seek(int64_t(size) + 1), EPackageError);
+  EXPECT_THROW(window.Seek(-1), EPackageError);
+}
+
+TEST(SourceWindow, ManySmallPiecesCostOneReadABlock) {
+  const std::string file = MixedBytes(8 * SourceWindow::kBlockBytes, 12);
+  CountingSource source(file);
+  SourceWindow window(source, 0, file.size());
+  std::string all;
+  char piece[37];
+  for (size_t got; (got = window.Read(piece, sizeof piece)) > 0;) all.append(piece, got);
+  EXPECT_EQ(all, file);
+  EXPECT_EQ(source.reads, 8);
+}
+
+TEST(SourceWindow, AFailedReadIsNotServedLater) {
+  const std::string file = MixedBytes(3 * SourceWindow::kBlockBytes, 13);
+  CountingSource source(file);
+  SourceWindow window(source, 0, file.size());
+  char piece[16];
+  source.failNext = true;
+  EXPECT_THROW(window.Read(piece, sizeof piece), pe::PeError);
+  window.Seek(0);
+  ASSERT_EQ(window.Read(piece, sizeof piece), sizeof piece);
+  EXPECT_EQ(std::string(piece, sizeof piece), file.substr(0, sizeof piece));
 }
 
 }  // namespace

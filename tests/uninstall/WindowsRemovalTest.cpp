@@ -233,6 +233,25 @@ TEST_F(RealMachine, NothingIsRemovedThroughALinkedFolder) {
   ::DeleteFileW(WStr(dir + u"\\outside\\en.ini"));
 }
 
+// The folders on the way to one file stay pinned for the next: files in
+// turn in other folders, back in an earlier one and in a spelling of another
+// case, and then the folders themselves, the install folder last.
+TEST_F(RealMachine, FilesOfManyFoldersGoAndThenTheFolders) {
+  const std::u16string dir = fRoot + u"\\Product";
+  MakeFolders({u"Product", u"Product\\A", u"Product\\A\\Sub", u"Product\\B"});
+  const std::vector<std::u16string> files = {u"A\\x.txt", u"A\\Sub\\y.txt", u"B\\z.txt", u"a\\W.txt", u"top.txt"};
+  for (const std::u16string& file : {u"A\\x.txt", u"A\\Sub\\y.txt", u"B\\z.txt", u"A\\w.txt", u"top.txt"})
+    WriteTextFile(dir + u"\\" + file);
+  WindowsUninstallSystem system;
+  for (const std::u16string& file : files)
+    EXPECT_EQ(system.RemoveInstalledFile(dir + u"\\", file), RemoveResult::Removed) << Utf16ToUtf8(file);
+  EXPECT_EQ(system.RemoveInstalledFile(dir + u"\\", u"B\\gone.txt"), RemoveResult::Missing);
+  EXPECT_EQ(system.RemoveInstalledFile(dir + u"\\", u"C\\gone.txt"), RemoveResult::Missing);
+  for (const std::u16string& folder : {u"A\\Sub", u"A", u"B", u""})
+    EXPECT_EQ(system.RemoveInstalledFolder(dir + u"\\", folder), RemoveResult::Removed) << Utf16ToUtf8(folder);
+  EXPECT_FALSE(Exists(dir));
+}
+
 TEST_F(RealMachine, LeavesTheEntryOfAnotherInstallation) {
   const std::u16string otherCommand = u"\"" + fRoot + u"\\Elsewhere\\Uninst.exe\"";
   ASSERT_TRUE(RegWriteStringValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(fKey), u"UninstallString", otherCommand));
