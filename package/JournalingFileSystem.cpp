@@ -17,7 +17,11 @@ std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const 
   // A second write of the same target (two rows naming one file) keeps the
   // first record: the earlier version's copy is the one to restore.
   if (Recorded(path)) return fInner.CreateForWriting(path);
-  if (!fInner.FileExists(path)) {
+  // Something that appeared since the name was examined is replaced by the
+  // create, as any file of the name would be without a journal.
+  const bool examinedMissing = path == fLastMissing;
+  fLastMissing.clear();
+  if (examinedMissing || !fInner.FileExists(path)) {
     Record({path, {}});
     return fInner.CreateForWriting(path);
   }
@@ -25,7 +29,7 @@ std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const 
   for (unsigned n = 1;; ++n) {
     const std::string digits = std::to_string(n);
     aside = path + u"." + std::u16string(digits.begin(), digits.end()) + u".stp-old";
-    if (!fInner.FileExists(aside) && !fInner.FolderExists(aside)) break;
+    if (fInner.ExamineForReading(aside).kind == PathKind::Missing) break;
     if (n == 1000) throw EPackageError(PackageErrorKind::Write, "cannot set aside " + Utf16ToUtf8(path) +
                                                                     ": no free name for its copy");
   }
@@ -36,6 +40,16 @@ std::unique_ptr<PackageOutputFile> JournalingFileSystem::CreateForWriting(const 
   }
   Record({path, aside});
   return fInner.CreateForWriting(path);
+}
+
+ExaminedName JournalingFileSystem::ExamineForReading(const std::u16string& path) {
+  ExaminedName name = fInner.ExamineForReading(path);
+  if (name.kind == PathKind::Missing) {
+    fLastMissing = path;
+  } else {
+    fLastMissing.clear();
+  }
+  return name;
 }
 
 void JournalingFileSystem::CreateFolders(const std::u16string& path) {

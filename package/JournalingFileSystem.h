@@ -35,6 +35,9 @@ class JournalingFileSystem final : public ForwardingFileSystem {
   std::unique_ptr<PackageOutputFile> CreateForWriting(const std::u16string& path) override;
   // Notes the folders of path that do not exist yet, then makes them.
   void CreateFolders(const std::u16string& path) override;
+  // Remembers a name found missing: the extractor examines each name just
+  // before it creates it, and the create then need not look again.
+  ExaminedName ExamineForReading(const std::u16string& path) override;
 
   // Undoes every recorded step, last first, and forgets them. Every file
   // written through this journal must be closed.
@@ -54,6 +57,7 @@ class JournalingFileSystem final : public ForwardingFileSystem {
   std::vector<Step> fSteps;
   std::unordered_set<std::u16string> fRecorded;  // the steps' paths, upper-cased: looked up once a file
   std::vector<std::u16string> fNewFolders;  // in the order they were made, parents first
+  std::u16string fLastMissing;  // the name last examined, when it was missing
 };
 
 }  // namespace vo

@@ -169,6 +169,26 @@ TEST(Journal, SetAsideNamesThatAreTakenAreUndoneInReverse) {
   EXPECT_TRUE(report.notRestored.empty() && report.notRemoved.empty());
 }
 
+// The extractor examines each name just before it creates it, and a name
+// found missing is not looked at again: whatever turned up there meanwhile
+// is replaced, and rollback leaves the name empty. A create of another name
+// in between forgets what was found.
+TEST(Journal, ANameFoundMissingIsRecordedAsNew) {
+  MemoryFileSystem files;
+  JournalingFileSystem journal(files);
+  ASSERT_EQ(journal.ExamineForReading(kDir + u"a.txt").kind, PathKind::Missing);
+  files.PutFile(kDir + u"a.txt", "turned up meanwhile");
+  journal.CreateForWriting(kDir + u"a.txt")->Write("ours", 4);
+  ASSERT_EQ(journal.ExamineForReading(kDir + u"b.txt").kind, PathKind::Missing);
+  files.PutFile(kDir + u"b.txt", "earlier");
+  journal.CreateForWriting(kDir + u"c.txt")->Write("c", 1);
+  journal.CreateForWriting(kDir + u"b.txt")->Write("new b", 5);
+  const RollbackReport report = journal.Rollback();
+  EXPECT_EQ(report.restored, std::vector<std::u16string>{kDir + u"b.txt"});
+  EXPECT_EQ(report.removed, (std::vector<std::u16string>{kDir + u"c.txt", kDir + u"a.txt"}));
+  EXPECT_EQ(files.Files(), (std::map<std::u16string, std::string>{{kDir + u"b.txt", "earlier"}}));
+}
+
 TEST(Journal, RenameNeverReplaces) {
   MemoryFileSystem files;
   files.PutFile(u"C:\\a", "a");
