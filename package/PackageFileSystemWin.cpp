@@ -1,7 +1,8 @@
-// Win32 side of the package file-system seam. Every file is opened with share
-// mode 0, so no other process can open the package or a target file while
-// the extractor holds it; a target's name is deleted first and the file made
-// with CREATE_NEW, so nothing is written through a hard link. Below a pinned
+// Win32 side of the package file-system seam. Every target is created with
+// share mode 0, so no other process can open it while the extractor writes
+// it, and an installed copy compared with its member is shared with readers
+// only; a target's name is deleted first and the file made new, so nothing
+// is written through a hard link. Below a pinned
 // base (PinFoldersBelow) every step goes through the handles of the folders
 // on the way (shell/PinnedFolder.h) instead of a path.
 
@@ -235,16 +236,18 @@ class WinFileSystem final : public PackageFileSystem {
     return std::make_unique<WinOutputFile>(std::move(file), path);
   }
 
-  // A junction or symbolic link is a reparse point. Wine shows a Unix
-  // symbolic link as the file it leads to, even to DeleteFileW, which then
-  // deletes that file; the handle's final path gives it away: for a name that
-  // is no link it is the final path of its folder and the name.
+  // Below a base, one open through the folder's handle tells the name and,
+  // for a file, reads it.
   ExaminedName ExamineForReading(const std::u16string& path) override {
     std::u16string relative;
     if (PinnedBase* base = BaseOf(path, relative)) return ExaminePinnedForReading(*base, relative, path);
     return PackageFileSystem::ExamineForReading(path);
   }
 
+  // A junction or symbolic link is a reparse point. Wine shows a Unix
+  // symbolic link as the file it leads to, even to DeleteFileW, which then
+  // deletes that file; the handle's final path gives it away: for a name that
+  // is no link it is the final path of its folder and the name.
   bool IsLink(const std::u16string& path) override {
     std::u16string relative;
     if (PinnedBase* base = BaseOf(path, relative)) return ExaminePinned(*base, relative) == PathKind::Link;
