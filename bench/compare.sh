@@ -18,7 +18,9 @@
 #     silent installation, an upgrade to a second version (10% of the files
 #     dropped, 10% changed, the rest the same bytes) and the silent
 #     uninstallation, each timed, with the milliseconds per file, beside the
-#     peer's installation and uninstallation of the same files where it runs;
+#     peer's installation and uninstallation of the same files where it runs,
+#     and the limit: plain_copy.exe copying the same tree and removing it
+#     (CreateFileW, WriteFile, DeleteFileW; no checks, nothing recorded);
 #   - start to first window (bench/first_window.exe), in the same prefix, on
 #     an X server of its own: our installer of a tiny product against
 #     bare_window.exe (the least a Win32 program does to show a window) and,
@@ -71,7 +73,7 @@ if ! wine --version >/dev/null 2>&1; then
   fi
 fi
 if [ -n "$wine" ]; then
-  for f in "$wine_build/bench/first_window.exe" "$wine_build/bench/bare_window.exe"; do
+  for f in "$wine_build/bench/first_window.exe" "$wine_build/bench/bare_window.exe" "$wine_build/bench/plain_copy.exe"; do
     [ -f "$f" ] || { echo "compare.sh: $f is missing; run test.sh (or run.sh) first" >&2; exit 2; }
   done
 fi
@@ -293,6 +295,10 @@ for ((i = 1; i <= runs; i++)); do
   run_timed many_uninstall "$wine" 'C:\Many\Uninst.exe' /S
   [ ! -e "$drive/Many" ] || echo "  many: the uninstallation left $drive/Many" >&2
   rm -rf "$drive/Many"
+  # The limit: a plain Win32 copy of the same files, and their removal.
+  run_timed many_plain_copy "$wine" "$wine_build/bench/plain_copy.exe" copy "Z:${work//\//\\}\\Many1\\payload" 'C:\ManyPlain'
+  run_timed many_plain_remove "$wine" "$wine_build/bench/plain_copy.exe" remove 'C:\ManyPlain'
+  rm -rf "$drive/ManyPlain"
   if [ "$peer" = 1 ]; then
     run_timed many_nsis "$wine" "$work/NsisMany.exe" /S '/D=C:\NsisMany'
     run_timed many_nsis_uninstall "$wine" 'C:\NsisMany\Uninst.exe' /S '_?=C:\NsisMany'
@@ -357,6 +363,10 @@ wine_report() {
   printf '    %-42s %s, %s ms a file (%s of our installation)\n' "our upgrade (10% dropped, 10% changed)" \
     "$(figure many_upgrade)" "$(per_file many_upgrade)" "$(ratio many_upgrade many_install)"
   printf '    %-42s %s, %s ms a file\n' "our uninstallation" "$(figure many_uninstall)" "$(per_file many_uninstall)"
+  printf '    %-42s %s (our installation: %s of it)\n' "the limit: plain_copy.exe copying them" \
+    "$(figure many_plain_copy)" "$(ratio many_install many_plain_copy)"
+  printf '    %-42s %s (our uninstallation: %s of it)\n' "the limit: plain_copy.exe removing them" \
+    "$(figure many_plain_remove)" "$(ratio many_uninstall many_plain_remove)"
   if [ "$peer" = 1 ]; then
     printf '    %-42s %s (ours: %s of it)\n' "the peer's installation (zlib)" "$(figure many_nsis)" \
       "$(ratio many_install many_nsis)"
