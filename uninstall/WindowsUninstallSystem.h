@@ -61,11 +61,18 @@ class WindowsUninstallSystem : public UninstallSystem {
   // Closes the pinned way: a folder on it could not be deleted while open.
   void ReleaseWay();
 
+  // A folder of the pinned way: its name (empty for the install folder),
+  // its handle when pinned here (the install folder's may be the caller's),
+  // and the view its children are opened through.
+  struct WayFolder {
+    std::u16string name;
+    UniqueFile owned;
+    ParentFolder folder;
+  };
+
   HANDLE fInstallFolder = nullptr;
   std::u16string fWayInstallDir;
-  std::vector<std::u16string> fWayParts;  // the folders below installDir, in order
-  std::vector<UniqueFile> fWayHandles;    // the install folder's (when pinned here), then one a part
-  std::vector<ParentFolder> fWay;         // the install folder, then one a part
+  std::vector<WayFolder> fWay;  // the install folder, then one a folder below it
   RegistryView fView = RegistryView::kOwn;
   bool fPerUser = false;
 };

@@ -24,7 +24,6 @@ namespace {
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
 
 // The whole content of an open file, at most a list's size.
@@ -124,18 +123,18 @@ const ParentFolder* WindowsUninstallSystem::PinWay(const std::u16string& install
                                                    RemoveResult& fault) {
   if (fWay.empty() || !SamePath(fWayInstallDir, installDir)) {
     ReleaseWay();
-    HANDLE root = fInstallFolder;
-    if (!root) {
+    UniqueFile owned;
+    if (!fInstallFolder) {
       PinnedHandle pinned = PinFolderByPath(installDir);
       if (!pinned) {
         fault = pinned.outcome == PinOutcome::Missing ? RemoveResult::Missing : RemoveResult::Failed;
         return nullptr;
       }
-      fWayHandles.push_back(std::move(pinned.handle));
-      root = fWayHandles.back().get();
+      owned = std::move(pinned.handle);
     }
     fWayInstallDir = installDir;
-    fWay.emplace_back(root);
+    const HANDLE root = owned ? owned.get() : fInstallFolder;
+    fWay.push_back(WayFolder{{}, std::move(owned), ParentFolder(root)});
   }
   std::vector<std::u16string> parts;
   size_t start = 0;
@@ -143,32 +142,27 @@ const ParentFolder* WindowsUninstallSystem::PinWay(const std::u16string& install
     if (end > start) parts.push_back(relative.substr(start, end - start));
     start = end + 1;
   }
-  // Keeps the parts this way shares with the pinned one, closes the rest.
+  // Keeps the folders this way shares with the pinned one (fWay[0] is the
+  // install folder), closes the rest.
   size_t shared = 0;
-  while (shared < parts.size() && shared < fWayParts.size() && SamePath(parts[shared], fWayParts[shared])) ++shared;
-  const size_t rootHandles = fWayHandles.size() - fWayParts.size();
-  fWayParts.resize(shared);
-  fWayHandles.resize(rootHandles + shared);
-  fWay.resize(1 + shared, ParentFolder(nullptr));
+  while (shared < parts.size() && shared + 1 < fWay.size() && SamePath(parts[shared], fWay[shared + 1].name)) ++shared;
+  fWay.erase(fWay.begin() + ptrdiff_t(shared + 1), fWay.end());
   for (size_t i = shared; i < parts.size(); ++i) {
-    PinnedHandle folder = PinChildFolder(fWay.back(), parts[i], false);
+    PinnedHandle folder = PinChildFolder(fWay.back().folder, parts[i], false);
     if (!folder) {
       fault = folder.outcome == PinOutcome::Link      ? RemoveResult::ThroughLink
               : folder.outcome == PinOutcome::Missing ? RemoveResult::Missing
                                                       : RemoveResult::Failed;
       return nullptr;
     }
-    fWayParts.push_back(parts[i]);
-    fWayHandles.push_back(std::move(folder.handle));
-    fWay.emplace_back(fWayHandles.back().get());
+    const HANDLE handle = folder.handle.get();
+    fWay.push_back(WayFolder{parts[i], std::move(folder.handle), ParentFolder(handle)});
   }
-  return &fWay.back();
+  return &fWay.back().folder;
 }
 
 void WindowsUninstallSystem::ReleaseWay() {
   fWay.clear();
-  fWayParts.clear();
-  fWayHandles.clear();
   fWayInstallDir.clear();
 }
 
