@@ -71,8 +71,7 @@ class PackageFileSystem {
   // Creates the folder and its missing parents. Best effort: a failure shows
   // later, when a file in it cannot be created.
   virtual void CreateFolders(const std::u16string& path) = 0;
-  // Opens an existing file for reading, shared with readers at most (below a
-  // pinned base, as itself: a link there is refused); raises an open error.
+  // Opens an existing file for reading without sharing; raises an open error.
   virtual std::unique_ptr<PackageInputFile> OpenForReading(const std::u16string& path) = 0;
   // Creates a file for reading and writing without sharing, in place of any
   // file of that name: a link or a hard link there is replaced, not written

@@ -203,10 +203,7 @@ class WinFileSystem final : public PackageFileSystem {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::CreateDirectoryW(WStr(*it), nullptr);
   }
 
-  // Below a base, through its folder's handle; a link there is not followed.
   std::unique_ptr<PackageInputFile> OpenForReading(const std::u16string& path) override {
-    std::u16string relative;
-    if (PinnedBase* base = BaseOf(path, relative)) return OpenPinned(*base, relative, path);
     UniqueFile file(::CreateFileW(WStr(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) + ": " + SystemErrorText(::GetLastError()));
     LARGE_INTEGER size;
@@ -438,24 +435,6 @@ class WinFileSystem final : public PackageFileSystem {
     // A folder, or a file in use or refused: told by its attributes.
     name.kind = ExaminePinned(base, relative);
     return name;
-  }
-
-  std::unique_ptr<PackageInputFile> OpenPinned(PinnedBase& base, const std::u16string& relative,
-                                               const std::u16string& path) {
-    const size_t cut = relative.find_last_of(u'\\') + 1;
-    const ParentFolder* folder = PinnedFolder(base, relative.substr(0, cut), false);
-    PinnedHandle file = folder ? OpenChildForReading(*folder, relative.substr(cut)) : PinnedHandle{};
-    if (file.outcome == PinOutcome::Link) {
-      throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) +
-                                                      ": the name is a link to another place (a symbolic link)");
-    }
-    const DWORD error = folder ? file.error : DWORD(ERROR_PATH_NOT_FOUND);
-    LARGE_INTEGER size;
-    if (!file || !::GetFileSizeEx(file.handle.get(), &size)) {
-      throw EPackageError(PackageErrorKind::Open, "cannot open " + Quoted(path) + ": " +
-                                                      SystemErrorText(file ? ::GetLastError() : error));
-    }
-    return std::make_unique<WinInputFile>(std::move(file.handle), size.QuadPart, path);
   }
 
   // Deletes base\relative (a file, or an empty folder) through its folder's
