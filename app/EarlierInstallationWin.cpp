@@ -175,12 +175,14 @@ void TidyEarlierInstallation(const EarlierInstallation& earlier, const std::u16s
 #if defined(_WIN64)
       // An x86 installation updated in place by this x64 one: its entries in
       // the 32-bit view would list the product twice.
-      WindowsUninstallSystem x86View(nullptr, RegistryView::k32Bit);
-      for (const std::u16string& key : earlier.listHere->uninstallKeys) {
-        if (earlier.perUser || !PathLiesIn(x86View.EntryUninstallString(key), installDir)) continue;
-        const bool removed = x86View.DeleteUninstallEntry(key) == RemoveResult::Removed;
-        InstallerLog().Write((removed ? "Removed the x86 installation's uninstall entry " :
-                                        "Could not remove the x86 installation's uninstall entry ") + U8(key));
+      if (!earlier.perUser) {
+        WindowsUninstallSystem x86View(nullptr, RegistryView::k32Bit);
+        for (const std::u16string& key : earlier.listHere->uninstallKeys) {
+          if (!PathLiesIn(x86View.EntryUninstallString(key), installDir)) continue;
+          const bool removed = x86View.DeleteUninstallEntry(key) == RemoveResult::Removed;
+          InstallerLog().Write((removed ? "Removed the x86 installation's uninstall entry " :
+                                          "Could not remove the x86 installation's uninstall entry ") + U8(key));
+        }
       }
 #endif
     }

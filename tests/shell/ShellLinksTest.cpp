@@ -74,7 +74,8 @@ std::set<std::string> FolderListing(const std::u16string& folder) {
   return names;
 }
 
-// The all-users Programs folder as the shell names it.
+// A Programs folder (CSIDL_PROGRAMS, the user's; CSIDL_COMMON_PROGRAMS, all
+// users') as the shell names it.
 std::u16string ProgramsFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
