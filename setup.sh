@@ -90,8 +90,8 @@ fetch_source() {
 # what a program never calls, and without unwind tables (C code never
 # unwinds; in a PE image each table would keep every function of its file).
 # libjpeg and zlib are built for size (-Os: zlib's inflate is no faster at
-# -O2); the zstd decoder for speed (-O2), where it is 2.5 times faster. Each prefix holds a stamp naming its recipe; a
-# prefix built by another one is rebuilt.
+# -O2); the zstd decoder's two hot units for speed (below). Each prefix holds
+# a stamp naming its recipe; a prefix built by another one is rebuilt.
 c_lean_flags="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
 
 # The libraries are built for two targets: i686, which the shipped programs
@@ -174,16 +174,20 @@ for arch in "${targets[@]}"; do
 done
 
 # zstd, static, decoder only: the installer reads zstd members and never
-# writes them. Built for speed, -O2 with zstd's forced inlining: at -Os with
-# ZSTD_NO_INLINE it decodes 2.5 times slower for 27 KB less (i686 code, 150 MB
-# of level-19 frames). The single-symbol Huffman decoder and the short
-# sequence decoder alone are as fast as all of them and 22 KB smaller. Left
-# out too: error strings, legacy formats, the assembly and BMI2 paths (neither
-# is built for 32-bit Windows). (The package tool links Debian's libzstd
-# natively; the Windows package tool writes zlib packages only.)
+# writes them. The two units the decoding time goes to are built for speed,
+# -O2 with zstd's forced inlining: the sequence decoder (at -Os with
+# ZSTD_NO_INLINE everything decoded 2.5 times slower, 150 MB of level-19
+# frames) and xxhash, which sums every byte for the frame's checksum (at -Os
+# decoding is 1.5 times slower). The rest (frame handling, the Huffman and FSE
+# table readers, the literal decoder) is as fast at -Os, and 10 KB smaller.
+# The single-symbol Huffman decoder and the short sequence decoder alone are
+# as fast as all of them and 22 KB smaller. Left out too: error strings,
+# legacy formats, the assembly and BMI2 paths (neither is built for 32-bit
+# Windows). (The package tool links Debian's libzstd natively; the Windows
+# package tool writes zlib packages only.)
 zstd_defines="-DHUF_FORCE_DECOMPRESS_X1 -DZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT -DZSTD_STRIP_ERROR_STRINGS -DZSTD_LEGACY_SUPPORT=0 -DZSTD_DISABLE_ASM -DDYNAMIC_BMI2=0 -DZSTD_TRACE=0"
 for arch in "${targets[@]}"; do
-  zstd_recipe="zstd decoder win32-threads $(c_flags_for "$arch" speed) $zstd_defines"
+  zstd_recipe="zstd decoder win32-threads block,xxhash:$(c_flags_for "$arch" speed) rest:$(c_flags_for "$arch") $zstd_defines"
   zstd_prefix=$deps/zstd-$arch
   needs_build "$zstd_prefix" "$zstd_recipe" libzstd.a || continue
   log "fetching and cross-building the zstd decoder for $arch"
@@ -192,7 +196,8 @@ for arch in "${targets[@]}"; do
   rm -rf "$zstd_prefix" && mkdir -p "$zstd_prefix/lib" "$zstd_prefix/include" "$deps/zstd-src/obj"
   for unit in common/entropy_common common/error_private common/fse_decompress common/zstd_common common/xxhash \
               decompress/huf_decompress decompress/zstd_ddict decompress/zstd_decompress decompress/zstd_decompress_block; do
-    "$arch-w64-mingw32-gcc-win32" $(c_flags_for "$arch" speed) $zstd_defines -c "$srcdir/lib/$unit.c" \
+    case $unit in */zstd_decompress_block|*/xxhash) flags=$(c_flags_for "$arch" speed) ;; *) flags=$(c_flags_for "$arch") ;; esac
+    "$arch-w64-mingw32-gcc-win32" $flags $zstd_defines -c "$srcdir/lib/$unit.c" \
       -o "$deps/zstd-src/obj/$(basename "$unit").o"
   done
   "$arch-w64-mingw32-ar" rcs "$zstd_prefix/lib/libzstd.a" "$deps"/zstd-src/obj/*.o

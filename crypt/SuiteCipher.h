@@ -141,6 +141,12 @@ class TSuiteBlockCipher128 : public TSuiteBlockCipher {
   TSuiteBlockCipher128() : TSuiteBlockCipher(16) {}
 };
 
+// The cipher as the block cipher it is, or null. The Windows programs are
+// built without run-time type information, so this in place of dynamic_cast.
+inline TSuiteBlockCipher* AsBlockCipher(TSuiteCipher& cipher) {
+  return cipher.IsBlockCipher() ? static_cast<TSuiteBlockCipher*>(&cipher) : nullptr;
+}
+
 class TSuiteHash {
  public:
   TSuiteHash() = default;

@@ -52,7 +52,7 @@ std::u16string OpenEnvelope(const std::u16string& envelope, const std::u16string
   const uint32_t keyBits = KeySizeBits(*cipher, *hash);
 
   size_t vectorLength = 0;
-  if (auto* blockCipher = dynamic_cast<TSuiteBlockCipher*>(cipher.get())) {
+  if (auto* blockCipher = AsBlockCipher(*cipher)) {
     vectorLength = size_t(blockCipher->GetBlockSize()) / 8;
     // Each vector character must become exactly one byte: a short envelope
     // or a double-byte character in the ANSI code page rejects it.
@@ -130,7 +130,7 @@ std::u16string SealEnvelope(const std::u16string& plain, const std::u16string& p
   std::unique_ptr<TSuiteCipher> cipher = CreateCipherByIndex(uint8_t(cipherIndex));
   const uint32_t keyBits = KeySizeBits(*cipher, *hash);
 
-  if (auto* blockCipher = dynamic_cast<TSuiteBlockCipher*>(cipher.get())) {
+  if (auto* blockCipher = AsBlockCipher(*cipher)) {
     const size_t vectorLength = size_t(blockCipher->GetBlockSize()) / 8;
     // Printable ASCII is one byte, the same byte, in every ANSI code page.
     std::string vector(vectorLength, '\0');

@@ -85,7 +85,7 @@ void TDataTables::CopyFrom(const TDataTables& ADataTables, int32_t MaxCount) {
 }
 
 void TDataTables::Assign(const TPersistent* Source) {
-  const auto* source = dynamic_cast<const TDataTables*>(Source);
+  const auto* source = Source != nullptr ? Source->AsDataTables() : nullptr;
   if (source == nullptr) {
     TPersistent::Assign(Source);
     return;

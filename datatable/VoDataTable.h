@@ -67,6 +67,10 @@ class TPersistent : public TObject {
  public:
   virtual void Assign(const TPersistent* Source);
   const char* ClassName() const override { return "TPersistent"; }
+  // This object as a container of tables, or null: how a TDataTables tells
+  // what it is assigned from (the Windows programs are built without
+  // run-time type information, so no dynamic_cast).
+  virtual const TDataTables* AsDataTables() const { return nullptr; }
 
  protected:
   virtual void AssignTo(TPersistent* Dest) const;
@@ -396,6 +400,7 @@ class TDataTables : public TPersistent {
   // cmTablesInit. Anything else raises EConvertError
   // "Cannot assign a <class or nil> to a TDataTables".
   void Assign(const TPersistent* Source) override;
+  const TDataTables* AsDataTables() const override { return this; }
   // Destroys the tables; notifies cmTablesClear when there were any.
   void Clear();
 

@@ -7,8 +7,8 @@
 // on the way (shell/PinnedFolder.h) instead of a path.
 
 #include <cwchar>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datatable/TextConvert.h"
@@ -145,7 +145,7 @@ struct PinnedDir {
 struct PinnedBase {
   std::u16string path;  // with a trailing backslash
   PinnedDir root;
-  std::map<std::u16string, PinnedDir> folders;
+  std::unordered_map<std::u16string, PinnedDir> folders;
 };
 
 class WinFileSystem final : public PackageFileSystem {
@@ -305,9 +305,11 @@ class WinFileSystem final : public PackageFileSystem {
       fBases.erase(fBases.begin() + (base - fBases.data()));
       return ::RemoveDirectoryW(WStr(basePath)) != 0;
     }
+    // Its own handle and those of any folder below it go; folders are few
+    // beside files, so a look at each is cheap.
     const std::u16string key = relative + u'\\';
-    for (auto it = base->folders.lower_bound(key); it != base->folders.end() && it->first.compare(0, key.size(), key) == 0;)
-      it = base->folders.erase(it);
+    for (auto it = base->folders.begin(); it != base->folders.end();)
+      it = it->first.compare(0, key.size(), key) == 0 ? base->folders.erase(it) : std::next(it);
     return DeletePinned(*base, relative);
   }
 

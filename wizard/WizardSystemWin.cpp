@@ -64,7 +64,9 @@ bool ForceDirectories(const std::u16string& folder) {
   return ::GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
 }
 
-std::vector<RegisteredInstallation> FindProductRegistrations() {
+// Out of line: both proposal sources answer with it, and inlined into each it
+// would be in the program twice.
+[[gnu::noinline]] std::vector<RegisteredInstallation> FindProductRegistrations() {
   std::vector<RegisteredInstallation> entries;
   for (const FoundUninstallEntry& found :
        FindUninstallEntries(kUninstallRootKeyPath, {LoadProductSetting(kSettingProductNameEn),

@@ -43,7 +43,7 @@ Bytes ZeroPadded(const Bytes& key, size_t size) {
   return out;
 }
 
-TSuiteBlockCipher& AsBlock(TSuiteCipher& cipher) { return dynamic_cast<TSuiteBlockCipher&>(cipher); }
+TSuiteBlockCipher& AsBlock(TSuiteCipher& cipher) { return *AsBlockCipher(cipher); }
 
 // Single blocks both ways, out of place and in place.
 template <class Standard>

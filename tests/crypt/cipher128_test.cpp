@@ -28,7 +28,7 @@ std::unique_ptr<TSuiteCipher> Make() {
   return std::make_unique<T>();
 }
 
-TSuiteBlockCipher& AsBlock(TSuiteCipher& cipher) { return dynamic_cast<TSuiteBlockCipher&>(cipher); }
+TSuiteBlockCipher& AsBlock(TSuiteCipher& cipher) { return *AsBlockCipher(cipher); }
 
 // Keys the cipher from a heap buffer of exactly sizeBits/8 bytes, so the
 // address sanitizer catches a key schedule that reads past them.
@@ -201,7 +201,7 @@ TEST(Cipher128Test, KeySizesMapOntoZeroPaddedStandardKeys) {
 
     EXPECT_TRUE(SameBytes(EncryptBlock(*standard, plain), EncryptBlock(*suite, plain)));
     if (row.rijndaelRounds) {
-      EXPECT_EQ(row.rijndaelRounds, dynamic_cast<TRijndael&>(*suite).GetRounds());
+      EXPECT_EQ(row.rijndaelRounds, static_cast<TRijndael&>(*suite).GetRounds());
     }
   }
 }

@@ -27,7 +27,7 @@ const std::u16string kPassPhrase = u"pass phrase \u53e3\u4ee4";
 
 size_t VectorLength(int cipher) {
   auto made = CreateCipherByIndex(uint8_t(cipher));
-  auto* block = dynamic_cast<TSuiteBlockCipher*>(made.get());
+  auto* block = AsBlockCipher(*made);
   return block ? size_t(block->GetBlockSize()) / 8 : 0;
 }
 

@@ -43,7 +43,7 @@ std::vector<uint8_t> TestKey(size_t bytes) {
 
 std::unique_ptr<TSuiteBlockCipher> CreateBlockCipher(uint8_t index) {
   std::unique_ptr<TSuiteCipher> cipher = CreateCipherByIndex(index);
-  auto* block = dynamic_cast<TSuiteBlockCipher*>(cipher.get());
+  auto* block = AsBlockCipher(*cipher);
   if (!block) return nullptr;
   cipher.release();
   return std::unique_ptr<TSuiteBlockCipher>(block);
@@ -62,7 +62,7 @@ TEST(CipherFactory, IndexesNamesAndSizes) {
       EXPECT_EQ(member.name, cipher->GetAlgorithm());
       EXPECT_EQ(member.maxKeyBits, cipher->GetMaxKeySize());
       EXPECT_FALSE(cipher->IsInitialized());
-      auto* block = dynamic_cast<TSuiteBlockCipher*>(cipher.get());
+      auto* block = AsBlockCipher(*cipher);
       EXPECT_EQ(member.blockBits != 0, block != nullptr);
       EXPECT_EQ(member.blockBits != 0, cipher->IsBlockCipher());
       if (block) {

@@ -38,7 +38,7 @@ Raised Raise(const std::function<void()>& fault) {
   } catch (const std::bad_alloc&) {
     return {"std::bad_alloc", ""};
   } catch (const std::exception& e) {
-    return {std::string("another std::exception: ") + typeid(e).name(), e.what()};
+    return {"another std::exception", e.what()};
   }
   return {"nothing", ""};
 }
