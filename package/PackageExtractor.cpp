@@ -53,8 +53,7 @@ class Extraction {
       CreateInstallFolder();
       return;
     }
-    PackageFileTable table(*tableText, fPassphrase, fPackageFile);
-    tableText.reset();
+    PackageFileTable table(std::move(*tableText), fPassphrase, fPackageFile);
 
     // Every row's unpacked size and place are checked before any folder or
     // file is made, so a table that is bad anywhere in them writes nothing.

@@ -65,10 +65,14 @@ std::optional<std::string> ReadTableText(PackageInputFile& input, const std::u16
   return text;
 }
 
-PackageFileTable::PackageFileTable(const std::string& tableText, const std::u16string& passPhrase,
+PackageFileTable::PackageFileTable(std::string tableText, const std::u16string& passPhrase,
                                    const std::u16string& packageName)
     : fPackageName(packageName), fTable(u"", TColumnSet{1}) {
-  fTable.Init(DecryptEnvelope(AnsiToWide(tableText), passPhrase));
+  std::u16string envelope = AnsiToWide(tableText);
+  std::string().swap(tableText);
+  std::u16string plain = DecryptEnvelope(envelope, passPhrase);
+  std::u16string().swap(envelope);
+  fTable.Init(std::move(plain));
 }
 
 void PackageFileTable::Fail(int32_t row, const std::string& what) const {
@@ -130,7 +134,7 @@ std::optional<std::vector<PackageEntry>> ReadPackageEntries(PackageFileSystem& f
   std::optional<std::string> text = ReadTableText(*input, packageFile);
   if (!text) return std::nullopt;
   std::vector<PackageEntry> entries;
-  PackageFileTable table(*text, passPhrase, packageFile);
+  PackageFileTable table(std::move(*text), passPhrase, packageFile);
   int64_t offset = 0;
   for (int32_t row = 0; row < table.RowCount(); ++row) {
     table.CheckMemberPath(row);

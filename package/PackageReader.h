@@ -44,10 +44,12 @@ std::optional<std::string> ReadTableText(PackageInputFile& input, const std::u16
 // DecryptEnvelope and parsed into a TDataTable with an empty key and the
 // convert set {1}. Every accessor turns the data table's index and
 // conversion errors into a table error that names the package and the row
-// (rows count from 1 in messages, from 0 in the calls).
+// (rows count from 1 in messages, from 0 in the calls). It takes the table
+// text over and lets each form of it go before the next is parsed: with many
+// rows the text, decoded and decrypted, weighs as much as the table itself.
 class PackageFileTable {
  public:
-  PackageFileTable(const std::string& tableText, const std::u16string& passPhrase, const std::u16string& packageName);
+  PackageFileTable(std::string tableText, const std::u16string& passPhrase, const std::u16string& packageName);
 
   int32_t RowCount() const { return fTable.ItemCount(); }
   int32_t CellCount(int32_t row) const { return fTable.Items(row).ItemCount(); }

@@ -55,7 +55,7 @@ std::optional<int64_t> ReadUnpackedTotal(PackageInputFile& input, const std::u16
                                          const std::u16string& passPhrase) {
   std::optional<std::string> text = ReadTableText(input, packageName);
   if (!text) return std::nullopt;
-  PackageFileTable table(*text, passPhrase, packageName);
+  PackageFileTable table(std::move(*text), passPhrase, packageName);
   int64_t total = 0;
   for (int32_t row = 0; row < table.RowCount(); ++row) {
     table.CheckMemberPath(row);
