@@ -81,7 +81,6 @@ std::vector<FileRange> InstallerParts::Excluded() const {
   for (const FileRange& r : {checkSum, certificateEntry, digest, package}) {
     if (r.size > 0) ranges.push_back(r);
   }
-  std::sort(ranges.begin(), ranges.end(), [](const FileRange& a, const FileRange& b) { return a.offset < b.offset; });
   return ranges;
 }
 

@@ -63,7 +63,8 @@ struct InstallerParts {
   FileRange digest;            // the INSTALLERDIGEST resource's data
   FileRange package;           // the SETUPPACKAGE resource's data
 
-  // What the outside digest leaves out, in file order.
+  // What the outside digest leaves out, the ranges that are not empty (in no
+  // particular order: their readers look at each).
   std::vector<FileRange> Excluded() const;
 };
 
