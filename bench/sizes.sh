@@ -217,6 +217,9 @@ modules_of() {
     $1 == "Y" { addr[++ny] = hex($2); name[ny] = $3; next }
     END {
       for (i = 1; i <= ny; i++) {
+        # Aliases (the complete and base object entries of a constructor)
+        # share one address and one body: the first name counts it.
+        if (i > 1 && addr[i] == addr[i - 1]) continue
         s = 0
         for (k = 1; k <= nsec; k++) if (addr[i] >= secstart[k] && addr[i] < secend[k]) s = k
         if (!s) continue
