@@ -1,5 +1,7 @@
-// AES (FIPS 197) on the byte state of the standard: byte i of a block is row
-// i % 4, column i / 4. The S-box and its inverse are derived at compile time
+// AES (FIPS 197). Byte i of a block is row i % 4, column i / 4 of the
+// state; encryption works on column words through one round table,
+// decryption (which CFB never asks for) on the bytes as the standard writes
+// the steps. The S-box and its inverse are derived at compile time
 // from their definition (inverse in GF(2^8) modulo x^8+x^4+x^3+x+1, then the
 // affine map), so no hand-copied table can hold a typo.
 
@@ -46,6 +48,42 @@ constexpr SBoxes kSBoxes = MakeSBoxes();
 static_assert(kSBoxes.forward[0x00] == 0x63 && kSBoxes.forward[0x53] == 0xED, "FIPS 197 S-box");
 static_assert(kSBoxes.inverse[0x63] == 0x00, "FIPS 197 inverse S-box");
 
+// One round's SubBytes and MixColumns for one byte of a column, as the
+// column word it adds (row r in bits 8r): S(x) times 2, 1, 1, 3 down the
+// column. The other rows' tables are this one rotated, so one 1 KB table
+// serves the whole round and a column costs four look-ups instead of the
+// byte-wise steps, which matters in CFB-8, where every byte of text costs a
+// block.
+struct RoundTable {
+  uint32_t word[256];
+};
+
+constexpr RoundTable MakeRoundTable() {
+  RoundTable table = {};
+  for (int x = 0; x < 256; ++x) {
+    const uint8_t s = kSBoxes.forward[x];
+    const uint8_t s2 = XTime(s);
+    table.word[x] = uint32_t(s2) | uint32_t(s) << 8 | uint32_t(s) << 16 | uint32_t(s2 ^ s) << 24;
+  }
+  return table;
+}
+
+constexpr RoundTable kRoundTable = MakeRoundTable();
+static_assert(kRoundTable.word[0x00] == 0xA56363C6, "S(0) = 63 times 2, 1, 1, 3");
+
+constexpr uint32_t Rotl32(uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
+
+inline uint32_t LoadColumn(const uint8_t* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+inline void StoreColumn(uint32_t w, uint8_t* b) {
+  b[0] = uint8_t(w);
+  b[1] = uint8_t(w >> 8);
+  b[2] = uint8_t(w >> 16);
+  b[3] = uint8_t(w >> 24);
+}
+
 inline uint8_t Mul(uint8_t a, uint8_t b) {
   uint8_t r = 0;
   while (b) {
@@ -60,27 +98,11 @@ inline void AddRoundKey(uint8_t* s, const uint8_t* k) {
   for (int i = 0; i < 16; ++i) s[i] ^= k[i];
 }
 
-// SubBytes and ShiftRows together: row r of column c comes from column c + r.
-inline void SubShiftRows(const uint8_t* in, uint8_t* out) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) out[4 * c + r] = kSBoxes.forward[in[4 * ((c + r) % 4) + r]];
-}
-
+// InvSubBytes and InvShiftRows together: row r of column c goes to column
+// c + r.
 inline void InvSubShiftRows(const uint8_t* in, uint8_t* out) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) out[4 * ((c + r) % 4) + r] = kSBoxes.inverse[in[4 * c + r]];
-}
-
-inline void MixColumns(uint8_t* s) {
-  for (int c = 0; c < 4; ++c) {
-    uint8_t* col = s + 4 * c;
-    const uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
-    const uint8_t all = uint8_t(a0 ^ a1 ^ a2 ^ a3);
-    col[0] = uint8_t(a0 ^ all ^ XTime(uint8_t(a0 ^ a1)));
-    col[1] = uint8_t(a1 ^ all ^ XTime(uint8_t(a1 ^ a2)));
-    col[2] = uint8_t(a2 ^ all ^ XTime(uint8_t(a2 ^ a3)));
-    col[3] = uint8_t(a3 ^ all ^ XTime(uint8_t(a3 ^ a0)));
-  }
 }
 
 inline void InvMixColumns(uint8_t* s) {
@@ -125,20 +147,34 @@ void TRijndael::BuildKeySchedule(const uint8_t* key, uint32_t sizeBits) {
 }
 
 void TRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) {
-  uint8_t s[16], t[16];
-  std::memcpy(s, in, 16);
-  AddRoundKey(s, fRoundKeys.data());
+  // The state as four column words; row r of column c is byte r of word c.
+  // ShiftRows takes row r of column c from column c + r.
+  const uint8_t* key = fRoundKeys.data();
+  uint32_t s0 = LoadColumn(in) ^ LoadColumn(key), s1 = LoadColumn(in + 4) ^ LoadColumn(key + 4);
+  uint32_t s2 = LoadColumn(in + 8) ^ LoadColumn(key + 8), s3 = LoadColumn(in + 12) ^ LoadColumn(key + 12);
+  const uint32_t* table = kRoundTable.word;
+  auto column = [table](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return table[a & 0xFF] ^ Rotl32(table[(b >> 8) & 0xFF], 8) ^ Rotl32(table[(c >> 16) & 0xFF], 16) ^
+           Rotl32(table[d >> 24], 24);
+  };
   for (int round = 1; round < fRounds; ++round) {
-    SubShiftRows(s, t);
-    MixColumns(t);
-    AddRoundKey(t, fRoundKeys.data() + 16 * round);
-    std::memcpy(s, t, 16);
+    key += 16;
+    const uint32_t t0 = column(s0, s1, s2, s3) ^ LoadColumn(key);
+    const uint32_t t1 = column(s1, s2, s3, s0) ^ LoadColumn(key + 4);
+    const uint32_t t2 = column(s2, s3, s0, s1) ^ LoadColumn(key + 8);
+    const uint32_t t3 = column(s3, s0, s1, s2) ^ LoadColumn(key + 12);
+    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
-  SubShiftRows(s, t);
-  AddRoundKey(t, fRoundKeys.data() + 16 * fRounds);
-  std::memcpy(out, t, 16);
-  SecureZero(s, sizeof s);
-  SecureZero(t, sizeof t);
+  key += 16;
+  const uint8_t* box = kSBoxes.forward;
+  auto last = [box](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return uint32_t(box[a & 0xFF]) | uint32_t(box[(b >> 8) & 0xFF]) << 8 | uint32_t(box[(c >> 16) & 0xFF]) << 16 |
+           uint32_t(box[d >> 24]) << 24;
+  };
+  StoreColumn(last(s0, s1, s2, s3) ^ LoadColumn(key), out);
+  StoreColumn(last(s1, s2, s3, s0) ^ LoadColumn(key + 4), out + 4);
+  StoreColumn(last(s2, s3, s0, s1) ^ LoadColumn(key + 8), out + 8);
+  StoreColumn(last(s3, s0, s1, s2) ^ LoadColumn(key + 12), out + 12);
 }
 
 void TRijndael::DecryptBlock(const uint8_t* in, uint8_t* out) {
