@@ -1,5 +1,7 @@
 #include "package/MemberPath.h"
 
+#include <string_view>
+
 #include "text/Unicode.h"
 
 namespace vo {
@@ -8,15 +10,17 @@ namespace {
 const char16_t kSystemToken[] = u"$System$";
 const char16_t kThirdToken[] = u"$Third$";
 
-bool MatchesIgnoringCase(const std::u16string& text, size_t at, const std::u16string& token) {
+bool MatchesIgnoringCase(const std::u16string& text, size_t at, std::u16string_view token) {
   if (text.size() - at < token.size()) return false;
   for (size_t k = 0; k < token.size(); ++k)
     if (AsciiUpper(text[at + k]) != AsciiUpper(token[k])) return false;
   return true;
 }
 
+// Every row's folder and file name pass here: the tokens are compared as
+// views and only where a "$" stands, so a path costs no allocation.
 bool HoldsTokenAfterStart(const std::u16string& text) {
-  for (size_t at = 1; at < text.size(); ++at)
+  for (size_t at = text.find(u'$', 1); at != std::u16string::npos; at = text.find(u'$', at + 1))
     if (MatchesIgnoringCase(text, at, kSystemToken) || MatchesIgnoringCase(text, at, kThirdToken)) return true;
   return false;
 }

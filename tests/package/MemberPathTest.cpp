@@ -86,6 +86,7 @@ const Refused kRefused[] = {
     {u"", u"a|b.txt", "refuses in names"},
     {u"", u"a\"b.txt", "refuses in names"},
     {u"", u"x$Third$.dll", "token"},
+    {u"", u"a$b$Third$.dll", "token"},  // a "$" that starts no token comes first
     {u"", u"$system$x.dll", "token"},
     // Limits: 33 folder levels, a path past 259 characters (the folder alone,
     // the file name alone, and only the two together), a folder bomb.
