@@ -49,11 +49,11 @@ static_assert(kSBoxes.forward[0x00] == 0x63 && kSBoxes.forward[0x53] == 0xED, "F
 static_assert(kSBoxes.inverse[0x63] == 0x00, "FIPS 197 inverse S-box");
 
 // One round's SubBytes and MixColumns for one byte of a column, as the
-// column word it adds (row r in bits 8r): S(x) times 2, 1, 1, 3 down the
-// column. The other rows' tables are this one rotated, so one 1 KB table
-// serves the whole round and a column costs four look-ups instead of the
-// byte-wise steps, which matters in CFB-8, where every byte of text costs a
-// block.
+// column word it adds (row r in bits 8r: a column is its four bytes read
+// little-endian): S(x) times 2, 1, 1, 3 down the column. The other rows'
+// tables are this one rotated, so one 1 KB table serves the whole round and
+// a column costs four look-ups instead of the byte-wise steps, which matters
+// in CFB-8, where every byte of text costs a block.
 struct RoundTable {
   uint32_t word[256];
 };
@@ -70,19 +70,6 @@ constexpr RoundTable MakeRoundTable() {
 
 constexpr RoundTable kRoundTable = MakeRoundTable();
 static_assert(kRoundTable.word[0x00] == 0xA56363C6, "S(0) = 63 times 2, 1, 1, 3");
-
-constexpr uint32_t Rotl32(uint32_t w, int n) { return (w << n) | (w >> (32 - n)); }
-
-inline uint32_t LoadColumn(const uint8_t* b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-inline void StoreColumn(uint32_t w, uint8_t* b) {
-  b[0] = uint8_t(w);
-  b[1] = uint8_t(w >> 8);
-  b[2] = uint8_t(w >> 16);
-  b[3] = uint8_t(w >> 24);
-}
 
 inline uint8_t Mul(uint8_t a, uint8_t b) {
   uint8_t r = 0;
@@ -150,8 +137,8 @@ void TRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) {
   // The state as four column words; row r of column c is byte r of word c.
   // ShiftRows takes row r of column c from column c + r.
   const uint8_t* key = fRoundKeys.data();
-  uint32_t s0 = LoadColumn(in) ^ LoadColumn(key), s1 = LoadColumn(in + 4) ^ LoadColumn(key + 4);
-  uint32_t s2 = LoadColumn(in + 8) ^ LoadColumn(key + 8), s3 = LoadColumn(in + 12) ^ LoadColumn(key + 12);
+  uint32_t s0 = LoadLE32(in) ^ LoadLE32(key), s1 = LoadLE32(in + 4) ^ LoadLE32(key + 4);
+  uint32_t s2 = LoadLE32(in + 8) ^ LoadLE32(key + 8), s3 = LoadLE32(in + 12) ^ LoadLE32(key + 12);
   const uint32_t* table = kRoundTable.word;
   auto column = [table](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return table[a & 0xFF] ^ Rotl32(table[(b >> 8) & 0xFF], 8) ^ Rotl32(table[(c >> 16) & 0xFF], 16) ^
@@ -159,10 +146,10 @@ void TRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) {
   };
   for (int round = 1; round < fRounds; ++round) {
     key += 16;
-    const uint32_t t0 = column(s0, s1, s2, s3) ^ LoadColumn(key);
-    const uint32_t t1 = column(s1, s2, s3, s0) ^ LoadColumn(key + 4);
-    const uint32_t t2 = column(s2, s3, s0, s1) ^ LoadColumn(key + 8);
-    const uint32_t t3 = column(s3, s0, s1, s2) ^ LoadColumn(key + 12);
+    const uint32_t t0 = column(s0, s1, s2, s3) ^ LoadLE32(key);
+    const uint32_t t1 = column(s1, s2, s3, s0) ^ LoadLE32(key + 4);
+    const uint32_t t2 = column(s2, s3, s0, s1) ^ LoadLE32(key + 8);
+    const uint32_t t3 = column(s3, s0, s1, s2) ^ LoadLE32(key + 12);
     s0 = t0, s1 = t1, s2 = t2, s3 = t3;
   }
   key += 16;
@@ -171,10 +158,10 @@ void TRijndael::EncryptBlock(const uint8_t* in, uint8_t* out) {
     return uint32_t(box[a & 0xFF]) | uint32_t(box[(b >> 8) & 0xFF]) << 8 | uint32_t(box[(c >> 16) & 0xFF]) << 16 |
            uint32_t(box[d >> 24]) << 24;
   };
-  StoreColumn(last(s0, s1, s2, s3) ^ LoadColumn(key), out);
-  StoreColumn(last(s1, s2, s3, s0) ^ LoadColumn(key + 4), out + 4);
-  StoreColumn(last(s2, s3, s0, s1) ^ LoadColumn(key + 8), out + 8);
-  StoreColumn(last(s3, s0, s1, s2) ^ LoadColumn(key + 12), out + 12);
+  StoreLE32(out, last(s0, s1, s2, s3) ^ LoadLE32(key));
+  StoreLE32(out + 4, last(s1, s2, s3, s0) ^ LoadLE32(key + 4));
+  StoreLE32(out + 8, last(s2, s3, s0, s1) ^ LoadLE32(key + 8));
+  StoreLE32(out + 12, last(s3, s0, s1, s2) ^ LoadLE32(key + 12));
 }
 
 void TRijndael::DecryptBlock(const uint8_t* in, uint8_t* out) {
