@@ -809,11 +809,18 @@ TEST(Make, InitWithThePublishersName) {
     std::u16string publisher, homePage;
     std::u16string companyFolder;  // the setting written, empty for none
     bool warned;
+    const char* fix;  // the --set the warning proposes, nullptr for none
   };
   const Case cases[] = {
-      {u"Plume Works", u"https://plume.example/", u"Plume Works", false},
-      {u"Plume Works Ltd.", u"https://plume.example/", u"", true},  // no folder ends in a dot
-      {u"Plume Works", u"", u"Plume Works", true},                  // the home pages stay Corvenna's
+      {u"Plume Works", u"https://plume.example/", u"Plume Works", false, nullptr},
+      // no folder ends in a dot
+      {u"Plume Works Ltd.", u"https://plume.example/", u"", true, "CompanyFolder (1013) not set, so the installer takes "
+                                                                  "Corvenna's: set your own in product.ini or with --set "
+                                                                  "CompanyFolder=VALUE"},
+      // the home pages stay Corvenna's, and only they are named
+      {u"Plume Works", u"", u"Plume Works", true, ": HomePageEn (1016), HomePageZh (1017) not set, so the installer "
+                                                 "takes Corvenna's: set your own in product.ini or with --set "
+                                                 "HomePageEn=VALUE"},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -830,6 +837,7 @@ TEST(Make, InitWithThePublishersName) {
     ASSERT_EQ(stpack::Run({u"make", Api(box.Path("Quill")), u"-o", Api(box.Path("QuillSetup.exe"))}), 0)
         << Console().err;
     EXPECT_EQ(Console().err.find("takes Corvenna's") != std::string::npos, c.warned) << Console().err;
+    if (c.fix) EXPECT_NE(Console().err.find(c.fix), std::string::npos) << Console().err;
     Resources r(Read(box.Path("QuillSetup.exe")));
     EXPECT_EQ(r.String(1014), c.publisher);
     EXPECT_EQ(r.String(1015), c.publisher);

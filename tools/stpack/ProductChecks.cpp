@@ -142,15 +142,19 @@ void CheckProductSettings(ProductSettingsFile& file, const std::string& fileName
   // install under Corvenna's company folder and name Corvenna in the list of
   // installed programs. Corvenna's own products ("Corvenna ...") may.
   if (file.Setting(kSettingProductNameEn).rfind(u"Corvenna ", 0) != 0) {
-    std::string unset;
+    std::string unset, firstUnset;
     for (int id : {kSettingCompanyFolder, kSettingPublisherEn, kSettingPublisherZh, kSettingHomePageEn,
                    kSettingHomePageZh}) {
-      if (file.Setting(id).empty()) unset += (unset.empty() ? "" : ", ") + Named(id);
+      if (!file.Setting(id).empty()) continue;
+      if (unset.empty()) firstUnset = KeyOf(id).name;
+      unset += (unset.empty() ? "" : ", ") + Named(id);
     }
     if (!unset.empty()) {
-      warnings.push_back(fileName + ": " + unset + " not set, so the installer takes Corvenna's (the company folder "
-                         "'Corvenna Soft', the publisher Corvenna Software and its home pages): set your own, e.g. "
-                         "with `stpack init FOLDER --publisher \"Your Company\"`");
+      // The fix names what is missing: a product with its publisher set but no
+      // home page is not told to set its publisher.
+      warnings.push_back(fileName + ": " + unset + " not set, so the installer takes Corvenna's: set your own in "
+                         "product.ini or with --set " + firstUnset + "=VALUE (`stpack init FOLDER --publisher NAME " +
+                         "--home-page URL` writes all five in a new product folder)");
     }
   }
 
