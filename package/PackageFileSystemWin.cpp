@@ -16,6 +16,7 @@
 #include "package/PackageFileSystem.h"
 #include "shell/PinnedFolder.h"
 #include "shell/UniqueHandle.h"
+#include "text/Unicode.h"
 
 namespace vo {
 namespace {
@@ -135,12 +136,21 @@ std::string LinkRefusal(const std::u16string& path, bool folder) {
 
 // A base folder and the folders below it, each open as itself for as long as
 // the file system lives. Keys are paths relative to the base with a trailing
-// backslash.
+// backslash, in upper case and with backslashes only (FolderKey): "Lang\",
+// "LANG\" and "Lang/" name one folder, and a second handle to it would keep
+// it from being removed.
 struct PinnedDir {
   explicit PinnedDir(UniqueFile owned) : handle(std::move(owned)), folder(handle.get()) {}
   UniqueFile handle;
   ParentFolder folder;  // what its children are opened through
 };
+
+std::u16string FolderKey(const std::u16string& relativeFolder) {
+  std::u16string key = AsciiUpper(relativeFolder);
+  for (char16_t& c : key)
+    if (c == u'/') c = u'\\';
+  return key + u'\\';
+}
 
 struct PinnedBase {
   std::u16string path;  // with a trailing backslash
@@ -307,7 +317,7 @@ class WinFileSystem final : public PackageFileSystem {
     }
     // Its own handle and those of any folder below it go; folders are few
     // beside files, so a look at each is cheap.
-    const std::u16string key = relative + u'\\';
+    const std::u16string key = FolderKey(relative);
     for (auto it = base->folders.begin(); it != base->folders.end();)
       it = it->first.compare(0, key.size(), key) == 0 ? base->folders.erase(it) : std::next(it);
     return DeletePinned(*base, relative);
@@ -370,7 +380,7 @@ class WinFileSystem final : public PackageFileSystem {
       size_t end = relativeFolder.find_first_of(u"\\/", start);
       if (end == std::u16string::npos) end = relativeFolder.size();
       if (end > start) {
-        const std::u16string key = relativeFolder.substr(0, end) + u'\\';
+        const std::u16string key = FolderKey(relativeFolder.substr(0, end));
         auto pinned = base.folders.find(key);
         if (pinned == base.folders.end()) {
           PinnedHandle folder = PinChildFolder(*parent, relativeFolder.substr(start, end - start), create);

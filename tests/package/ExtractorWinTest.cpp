@@ -1,6 +1,6 @@
 // ExtractPackage on the real Win32 file API (run under Wine): a target held
-// open by another handle without sharing, and members for the real system
-// folder.
+// open by another handle without sharing, members for the real system
+// folder, and the folders the file system pins below the install folder.
 
 #ifdef _WIN32
 
@@ -59,6 +59,25 @@ TEST(ExtractorWin, PackageIsOpenedWithoutSharing) {
   };
   ExtractPackage(Api(package), box.Folder("inst"), u"", probe);
   EXPECT_FALSE(couldOpen);
+}
+
+// Member paths may spell one folder in several ways; it is pinned once, so
+// removing it (as a rollback removes the folders it made) closes every handle
+// to it. A second handle, opened without delete sharing, would leave it behind.
+TEST(ExtractorWin, FolderSpelledSeveralWaysIsPinnedOnceAndRemoved) {
+  Sandbox box;
+  const std::u16string base = box.Folder("inst");
+  std::unique_ptr<PackageFileSystem> files = CreatePlatformFileSystem();
+  files->PinFoldersBelow(base);
+  const std::u16string names[] = {u"Lang\\a.txt", u"LANG\\b.txt", u"lang/Deep\\c.txt", u"LANG\\DEEP\\d.txt"};
+  for (const std::u16string& name : names) {
+    files->CreateFolders(base + name.substr(0, name.find_last_of(u"\\/")));
+    files->CreateForWriting(base + name)->Write("x", 1);
+  }
+  for (const std::u16string& name : names) EXPECT_TRUE(files->RemoveFile(base + name)) << std::string(name.begin(), name.end());
+  EXPECT_TRUE(files->RemoveEmptyFolder(base + u"Lang\\Deep"));
+  EXPECT_TRUE(files->RemoveEmptyFolder(base + u"Lang"));
+  EXPECT_FALSE(fs::exists(box.Path("inst/Lang"))) << "a handle to the folder was left open";
 }
 
 TEST(ExtractorWin, SystemMembersLandInTheSystemFolderAndKeepExistingFiles) {
