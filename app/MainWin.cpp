@@ -141,6 +141,7 @@ int RunWizard(HINSTANCE instance, const SetupCommandLine& command) {
   TForm1 form(instance, icon, RunInstallation, std::move(start));
   try {
     form.Create(UiLanguage);
+    form.Show();
   } catch (const EProductSettingError& e) {
     // An invalid setting 1009: refuse to start, naming the text.
     log.Write("The installer's product settings are invalid: " + U8(e.Message()));
@@ -152,7 +153,6 @@ int RunWizard(HINSTANCE instance, const SetupCommandLine& command) {
     return kExitDamaged;
   }
   LogWizardProposal(form.Proposal());
-  form.Show();
   RunEventLoop(form);
   switch (form.Outcome()) {
     case WizardOutcome::Installed: return kExitInstalled;

@@ -36,12 +36,14 @@ class TForm1 : public WizardView {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  // Creates the window, hidden, with its controls as designed, then runs
-  // FormCreate. Raises std::exception (message for the user) when the set-up
-  // fails: an invalid setting 1009, a missing picture, a banner that is not a
-  // JPEG. The window is destroyed again then.
+  // Creates the window, hidden, with page 1 and the buttons as designed, then
+  // runs FormCreate. Raises std::exception (message for the user) when the
+  // set-up fails: an invalid setting 1009, a missing picture, a banner that is
+  // not a JPEG. The window is destroyed again then.
   void Create(int uiLanguage);
-  // Centres the window on the desktop, shows it and gives btnNext the focus.
+  // Centres the window on the desktop and shows page 1; then builds pages 2
+  // to 4, proposes the install folder (Proposal) and gives btnNext the focus.
+  // Raises std::exception when a control cannot be made.
   void Show();
 
   HWND Handle() const { return fWindow; }

@@ -198,6 +198,7 @@ struct TForm1::Impl {
   HWND Make(int id, const wchar_t* className, HWND parent, DWORD style, DWORD exStyle);
   void MoveTo(int id, LayoutPoint designed);
   void CreateControls(HWND window);
+  void CreateLaterPages();
   void CreateFonts();
   void Layout();
   void AutoSize(HWND label);
@@ -206,7 +207,8 @@ struct TForm1::Impl {
   void FormCreate(int language);
   LayoutSize FrameAtDesignDpi(HWND window, LayoutSize frame) const;
   void LoadPictures();
-  void ApplyTexts();
+  void ApplyTexts(bool laterPages);
+  void BuildLaterPages();
 
   HBRUSH PanelBrush(HWND panel) const;
   void PaintImage(HWND image, HDC dc);
@@ -398,20 +400,36 @@ void TForm1::Impl::CreateFonts() {
   fonts[kFontSong9] = font(L"宋体", 9, false);
 }
 
-// The controls as designed, in tab order within each parent (creation order
-// is the order Tab follows).
+namespace {
+
+constexpr DWORD kPageStyle = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;  // fixed size, word-wrapped
+constexpr DWORD kAutoLabelStyle = SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_VISIBLE;
+constexpr DWORD kButtonStyle = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+constexpr DWORD kCheckStyle = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+
+// Whether a control lies on page 2, 3 or 4, which are built after the window
+// is first shown.
+bool OnLaterPage(int id) {
+  for (int at = id; at != 0; at = DesignedControlOf(at).parent) {
+    if (at == kIdPnlStep2 || at == kIdPnlStep3 || at == kIdPnlStep4) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The window's own controls and page 1, as designed, in tab order within each
+// parent (creation order is the order Tab follows). The other pages' panels
+// are made here, empty; CreateLaterPages fills them.
 void TForm1::Impl::CreateControls(HWND window) {
-  const DWORD page = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-  const DWORD label = SS_LEFT | SS_NOPREFIX;  // fixed size, word-wrapped
-  const DWORD autoLabel = SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_VISIBLE;
-  const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
-  const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+  const DWORD page = kPageStyle;
+  const DWORD label = kLabelStyle;
+  const DWORD button = kButtonStyle;
 
   Make(kIdBtnNext, L"Button", window, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0);
   HWND step1 = Make(kIdPnlStep1, kPanelClass, window, page | WS_VISIBLE, WS_EX_CONTROLPARENT);
-  HWND step2 = Make(kIdPnlStep2, kPanelClass, window, page, WS_EX_CONTROLPARENT);
-  HWND step3 = Make(kIdPnlStep3, kPanelClass, window, page, WS_EX_CONTROLPARENT);
-  HWND step4 = Make(kIdPnlStep4, kPanelClass, window, page, WS_EX_CONTROLPARENT);
+  for (int id : {kIdPnlStep2, kIdPnlStep3, kIdPnlStep4}) Make(id, kPanelClass, window, page, WS_EX_CONTROLPARENT);
   Make(kIdBtnPrev, L"Button", window, button, 0);
   Make(kIdBtnClose, L"Button", window, button, 0);
   Make(kIdBevel1, L"Static", window, SS_ETCHEDHORZ | WS_VISIBLE, 0);
@@ -422,6 +440,21 @@ void TForm1::Impl::CreateControls(HWND window) {
   Make(kIdImage1, kImageClass, step1, WS_VISIBLE, 0);
   Make(kIdLblWelcome, L"Static", step1, label | WS_VISIBLE, 0);
   Make(kIdLblWillInstall, L"Static", step1, label | WS_VISIBLE, 0);
+
+  ::SendMessageW(controls[kIdLblWelcome], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontTitle].get()), FALSE);
+  defaultButton = controls[kIdBtnNext];
+}
+
+// Pages 2 to 4, in the panels CreateControls made.
+void TForm1::Impl::CreateLaterPages() {
+  const DWORD page = kPageStyle;
+  const DWORD label = kLabelStyle;
+  const DWORD autoLabel = kAutoLabelStyle;
+  const DWORD button = kButtonStyle;
+  const DWORD check = kCheckStyle;
+  HWND step2 = controls[kIdPnlStep2];
+  HWND step3 = controls[kIdPnlStep3];
+  HWND step4 = controls[kIdPnlStep4];
 
   // Page 2: licence agreement.
   HWND panel3 = Make(kIdPanel3, kPanelClass, step2, page | WS_VISIBLE, WS_EX_CONTROLPARENT);
@@ -458,13 +491,10 @@ void TForm1::Impl::CreateControls(HWND window) {
   for (int id : {kIdChkSCOnDesktop, kIdChkSCOnQuick, kIdChkRunOnExit}) {
     ::SendMessageW(controls[id], BM_SETCHECK, BST_CHECKED, 0);
   }
-  for (int id : {kIdLblWelcome, kIdLblComplete}) {
-    ::SendMessageW(controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontTitle].get()), FALSE);
-  }
+  ::SendMessageW(controls[kIdLblComplete], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontTitle].get()), FALSE);
   for (int id : {kIdLblLicense, kIdLblFolder}) {
     ::SendMessageW(controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontBold].get()), FALSE);
   }
-  defaultButton = controls[kIdBtnNext];
 }
 
 // Pages and their headers follow the window's width, the header pictures its
@@ -475,6 +505,7 @@ void TForm1::Impl::Layout() {
   for (const DesignedControl& control : DesignedControls()) {
     if (control.sizing != LayoutSizing::kParentWidth && control.sizing != LayoutSizing::kRightAligned) continue;
     HWND window = controls[control.id];
+    if (!window) continue;  // a later page, not built yet
     RECT parent;
     ::GetClientRect(::GetParent(window), &parent);
     const int parentWidth = parent.right - parent.left;
@@ -591,22 +622,28 @@ void TForm1::Impl::LoadPictures() {
   headerIcon.reset(BitmapOfPicture(shown));
 }
 
-void TForm1::Impl::ApplyTexts() {
+// The texts, fonts and places of the interface language, for page 1 and the
+// window, or for the later pages once they are built.
+void TForm1::Impl::ApplyTexts(bool laterPages) {
   const PageTexts page =
       MakePageTexts(uiLanguage, {settings.ProductName, settings.ProductVersion, settings.RequiredSpaceText});
-  auto set = [this](int id, const std::u16string& text) { ::SetWindowTextW(controls[id], WStr(text)); };
+  auto ours = [laterPages](int id) { return OnLaterPage(id) == laterPages; };
+  auto set = [this, &ours](int id, const std::u16string& text) {
+    if (ours(id)) ::SetWindowTextW(controls[id], WStr(text));
+  };
+  auto setFont = [this, &ours](int id, int font) {
+    if (ours(id)) ::SendMessageW(controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[font].get()), FALSE);
+  };
   if (uiLanguage == kUiChinese) {
-    for (int id : {kIdLblWelcome, kIdLblComplete}) {
-      ::SendMessageW(controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontSongTitle].get()), FALSE);
-    }
-    for (int id : {kIdLblWillInstall, kIdLblSetupFolder}) {
-      ::SendMessageW(controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(fonts[kFontSong9].get()), FALSE);
-    }
-  } else {
+    for (int id : {kIdLblWelcome, kIdLblComplete}) setFont(id, kFontSongTitle);
+    for (int id : {kIdLblWillInstall, kIdLblSetupFolder}) setFont(id, kFontSong9);
+  } else if (laterPages) {
     for (int id : {kIdLblFolderTip, kIdLblLicenseTip, kIdLblClose}) ::ShowWindow(controls[id], SW_SHOWNA);
   }
-  for (const LanguageMove& move : LanguageMoves(uiLanguage)) MoveTo(move.id, move.to);
-  ::SetWindowTextW(form.Handle(), WStr(page.WindowTitle));
+  for (const LanguageMove& move : LanguageMoves(uiLanguage)) {
+    if (ours(move.id)) MoveTo(move.id, move.to);
+  }
+  if (!laterPages) ::SetWindowTextW(form.Handle(), WStr(page.WindowTitle));
   set(kIdLblWelcome, page.Welcome);
   set(kIdLblWillInstall, page.WillInstall);
   set(kIdLblLicense, page.License);
@@ -625,11 +662,12 @@ void TForm1::Impl::ApplyTexts() {
   set(kIdChkRunOnExit, page.RunOnExit);
   set(kIdLblFreeSize, texts.SpaceAvailableText);
   for (int id : {kIdLblLicense, kIdLblLicenseTip, kIdLblFolder, kIdLblFolderTip, kIdLblNeedSize, kIdLblFreeSize}) {
-    AutoSize(controls[id]);
+    if (ours(id)) AutoSize(controls[id]);
   }
   for (int id : {kIdLblWelcome, kIdLblWillInstall, kIdLblAgreement, kIdLblSetupFolder, kIdLblComplete, kIdLblClose}) {
-    GrowToText(controls[id]);
+    if (ours(id)) GrowToText(controls[id]);
   }
+  if (!laterPages) return;
 
   // The edit control breaks lines at CR LF. A product's own agreement
   // replaces the built-in wording.
@@ -648,7 +686,7 @@ void TForm1::Impl::FormCreate(int language) {
   if (settings.RequiredSpaceText.empty()) settings.RequiredSpaceText = start.requiredSpaceFallback;
   LoadPictures();
   texts = MakeWizardTexts(uiLanguage);
-  ApplyTexts();
+  ApplyTexts(false);
   SetApplicationTitle(WindowText(form.Handle()));
   SetApplicationMainWindow(form.Handle());
   ::SetWindowTextW(controls[kIdBtnPrev], WStr(texts.BackCaption));
@@ -673,8 +711,15 @@ void TForm1::Impl::FormCreate(int language) {
   controller->SetPackageCheck(start.packageCheck);
   controller->SetProductVersion(settings.ProductVersion);
   controller->SetPerUser(settings.PerUser);
-  ::ShowWindow(controls[kIdChkSCOnQuick], major < 6 ? SW_SHOWNA : SW_HIDE);
   system.SetOwner(form.Handle());
+}
+
+// Pages 2 to 4 and the folder proposal on page 3, which page 1 does not show.
+void TForm1::Impl::BuildLaterPages() {
+  CreateLaterPages();
+  ApplyTexts(true);
+  Layout();
+  ::ShowWindow(controls[kIdChkSCOnQuick], WindowsMajorVersion() < 6 ? SW_SHOWNA : SW_HIDE);
   controller->ProposeDefaultFolder(start.presetFolder);
 }
 
@@ -823,10 +868,17 @@ void TForm1::Show() {
   const int height = r.bottom - r.top;
   const int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  ::SetWindowPos(fWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // Activated once, when shown: activating the hidden window as well cost a
+  // round trip to the X server under Wine.
+  ::SetWindowPos(fWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   fImpl->quitOnDestroy = true;
+  // Page 1 is drawn in full, its buttons as the first step has them, before
+  // the later pages are built. No input is handled until the event loop
+  // runs, so nothing can reach a page before it exists.
+  fImpl->controller->ApplicationEvents1Idle();
   ::ShowWindow(fWindow, SW_SHOWNORMAL);
-  ::UpdateWindow(fWindow);
+  ::RedrawWindow(fWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  fImpl->BuildLaterPages();
   ::SetFocus(fImpl->Control(kIdBtnNext));
 }
 

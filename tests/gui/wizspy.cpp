@@ -149,7 +149,14 @@ HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs) {
         break;
       }
     }
-    if (found) return found;
+    if (found) {
+      // The wizard shows its first page before it builds the others; a
+      // message it answers means its event loop runs, everything built.
+      const DWORD waited = ::GetTickCount() - start;
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(found, WM_NULL, 0, 0, SMTO_NORMAL, waited < timeoutMs ? timeoutMs - waited : 1, &ignored);
+      return found;
+    }
     if (::GetTickCount() - start >= timeoutMs) return nullptr;
     ::Sleep(100);
   }
