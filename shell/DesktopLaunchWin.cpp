@@ -7,6 +7,7 @@
 #include <shldisp.h>
 #include <shlobj.h>
 
+#include "shell/Shell32.h"
 #include "shell/SystemLibrary.h"
 #include "shell/UniqueHandle.h"
 
@@ -109,7 +110,7 @@ bool StartAsDesktopUser(const std::u16string& file) {
   info.cbSize = sizeof(info);
   info.lpFile = WStr(file);
   info.nShow = SW_SHOWNORMAL;
-  return ::ShellExecuteExW(&info) != FALSE;
+  return shell32::ShellExecuteExW(&info) != FALSE;
 }
 
 }  // namespace vo

@@ -7,6 +7,7 @@
 #include <shobjidl.h>
 
 #include "shell/Registry.h"
+#include "shell/Shell32.h"
 #include "shell/ShellError.h"
 #include "shell/UniqueHandle.h"
 
@@ -48,7 +49,7 @@ bool FileExists(const std::u16string& path) {
 // the registry keeps of it.
 std::u16string ProgramsFolder(int csidl, HKEY root, const char16_t* valueName) {
   wchar_t path[MAX_PATH] = {};
-  if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
+  if (SUCCEEDED(shell32::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
     path[MAX_PATH - 1] = L'\0';
     std::u16string folder = U16(path);
     while (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();

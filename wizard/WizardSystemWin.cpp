@@ -6,6 +6,7 @@
 
 #include "settings/ProductSettings.h"
 #include "shell/DesktopLaunch.h"
+#include "shell/Shell32.h"
 #include "shell/ShellLinks.h"
 #include "shell/UninstallEntry.h"
 #include "shell/VoSysUtils.h"
@@ -19,13 +20,13 @@ UniqueHandle RunProgram(const std::u16string& file, const std::u16string& parame
   info.lpFile = WStr(file);
   info.lpParameters = parameters.empty() ? nullptr : WStr(parameters);
   info.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExW(&info)) return UniqueHandle();
+  if (!shell32::ShellExecuteExW(&info)) return UniqueHandle();
   return UniqueHandle(info.hProcess);
 }
 
 std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt) {
   UniqueCoTaskMem root;
-  ::SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, reinterpret_cast<LPITEMIDLIST*>(root.put()));
+  shell32::SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, reinterpret_cast<LPITEMIDLIST*>(root.put()));
   wchar_t buffer[MAX_PATH] = L"";
   BROWSEINFOW info = {};
   info.hwndOwner = owner;
@@ -33,8 +34,8 @@ std::u16string BrowseForFolder(HWND owner, const std::u16string& prompt) {
   info.pszDisplayName = buffer;
   info.lpszTitle = WStr(prompt);
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  UniqueCoTaskMem chosen(::SHBrowseForFolderW(&info));
-  if (!chosen || !::SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(chosen.get()), buffer)) return {};
+  UniqueCoTaskMem chosen(shell32::SHBrowseForFolderW(&info));
+  if (!chosen || !shell32::SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(chosen.get()), buffer)) return {};
   buffer[MAX_PATH - 1] = L'\0';
   return U16(buffer);
 }

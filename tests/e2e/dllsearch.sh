@@ -77,6 +77,7 @@ outside() {
   for word in $2; do [[ " $(echo $1) " == *" $word "* ]] || printf '%s ' "$word"; done
 }
 
+# check_image <name> <exe> [DLLs it must load only when first needed]
 check_image() {
   local name=$1 report
   report=$(pe_report "$2")
@@ -84,6 +85,8 @@ check_image() {
   local imports
   imports=$(sed -n 's/^imports //p' <<<"$report")
   check_eq "$name: static imports are all known DLLs" "" "$(outside "$KNOWN_DLLS" "$imports")"
+  [ -z "${3:-}" ] ||
+    check_eq "$name: $3 loaded when first needed, not imported" "$3" "$(echo $(outside "$imports" "$3"))"
   check_eq "$name: no delay-loaded imports" "" "$(sed -n 's/^delayed *//p' <<<"$report")"
   check_eq "$name: dependent loads from the system folder only" "0x800" "$(sed -n 's/^loadflags //p' <<<"$report")"
   check_eq "$name: load configuration of 64 bytes, so sized in its directory" "64 64" \
@@ -94,7 +97,7 @@ check_image() {
 # The shipped 32-bit programs, also where BUILD is the x64 build.
 echo "== import tables"
 if e2e_build_is_x64; then
-  check_image DrawvaneSetup.exe "$E2E_ROOT/build/win32/examples/DrawvaneSetup.exe"
+  check_image DrawvaneSetup.exe "$E2E_ROOT/build/win32/examples/DrawvaneSetup.exe" shell32
   check_image Uninst.exe "$E2E_ROOT/build/win32/uninstall/Uninst.exe"
   # What runs under Wine below depends on that load configuration, which
   # the x64 build does not carry.
@@ -103,7 +106,7 @@ if e2e_build_is_x64; then
   e2e_summary
   exit
 fi
-check_image DrawvaneSetup.exe "$SETUP"
+check_image DrawvaneSetup.exe "$SETUP" shell32
 check_image Uninst.exe "$UNINST"
 
 # --- under Wine ----------------------------------------------------------------
