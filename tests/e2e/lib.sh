@@ -6,6 +6,15 @@
 # e2e_summary.
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The build folders a caller names (BUILD_DIR=build/win64, RELEASE=...) may be
+# relative to where the script was started; several scripts change folder
+# before they use them, so they are made absolute here.
+for e2e_folder_variable in BUILD_DIR RELEASE; do
+  if [ -n "${!e2e_folder_variable:-}" ] && [ -d "${!e2e_folder_variable}" ]; then
+    printf -v "$e2e_folder_variable" '%s' "$(cd "${!e2e_folder_variable}" && pwd)"
+  fi
+done
+unset e2e_folder_variable
 E2E_SCREENSHOTS=${E2E_SCREENSHOTS:-$E2E_ROOT/build/screenshots}
 E2E_DESKTOP=${E2E_DESKTOP:-800x600}
 e2e_passed=0
