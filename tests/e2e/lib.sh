@@ -330,13 +330,17 @@ start_setup() {
   ) &
 }
 
-# Waits for the installer to end; prints its exit code, or "running".
+# Waits for the installer to end; prints its exit code, or "running" after
+# ending it and every other program of the prefix.
 wait_exit() {
   local i
   for i in $(seq 1 100); do
     [ -s "$E2E_TMP/exit.code" ] && { cat "$E2E_TMP/exit.code"; return 0; }
     sleep 0.1
   done
+  # A program still open after a failed step is ended, so that a later wait
+  # for the prefix's programs (wineserver -w) cannot hang the whole run.
+  e2e_restart_wine
   echo running
 }
 
