@@ -152,8 +152,6 @@ e2e_screenshot hostile-damaged-zh
 key Return
 code=$(wait_exit)
 check_eq "$tag: exit code" 4 "$code"
-# A wizard that stays open is ended, so that the checks below can run.
-[ "$code" = running ] && wineserver -k
 wineserver -w
 after=$(everything)
 rm -f "$setup"
