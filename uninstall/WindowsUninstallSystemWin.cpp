@@ -22,6 +22,10 @@ namespace vo {
 
 namespace {
 
+// How long RemoveFile waits for a file someone holds open: ten waits, a second in all.
+constexpr int kSharedFileRetries = 10;
+constexpr DWORD kSharedFileRetryMs = 100;
+
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 RemoveResult OpenFailure() { return IsNotFound(::GetLastError()) ? RemoveResult::Missing : RemoveResult::Failed; }
@@ -99,8 +103,16 @@ std::optional<std::string> ReadWholeChild(const ParentFolder& folder, const std:
 }
 
 RemoveResult WindowsUninstallSystem::RemoveFile(const std::u16string& path) {
-  if (::DeleteFileW(WStr(path))) return RemoveResult::Removed;
-  const DWORD error = ::GetLastError();
+  // A shortcut may be open for a moment without delete sharing (a scanner, an
+  // indexer, Wine's menu builder reading a link just saved): wait a little
+  // for it rather than leave the shortcut behind.
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0;; ++attempt) {
+    if (::DeleteFileW(WStr(path))) return RemoveResult::Removed;
+    error = ::GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || attempt == kSharedFileRetries) break;
+    ::Sleep(kSharedFileRetryMs);
+  }
   if (IsNotFound(error)) return RemoveResult::Missing;
   // A read-only file refuses deletion until the attribute is cleared; put it
   // back when the file still cannot go.

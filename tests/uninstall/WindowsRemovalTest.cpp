@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "shell/Registry.h"
 #include "shell/UninstallEntry.h"
@@ -297,6 +298,38 @@ TEST_F(RealMachine, ShortcutTargetReadsOnlyShortcuts) {
   EXPECT_TRUE(SamePath(system.ShortcutTarget(fRoot + u"\\Drawvane.lnk"), fRoot + u"\\Drawvane.exe"));
   EXPECT_EQ(system.ShortcutTarget(fRoot + u"\\plain.lnk"), u"");
   EXPECT_EQ(system.ShortcutTarget(fRoot + u"\\missing.lnk"), u"");
+}
+
+// Someone reading a shortcut without delete sharing holds up its removal
+// only for a moment; one who keeps it open keeps the shortcut.
+TEST_F(RealMachine, AShortcutHeldOpenForAMomentIsStillRemoved) {
+  struct Case {
+    const char* name;
+    DWORD heldMs;
+    RemoveResult result;
+  };
+  const Case cases[] = {
+      {"closed after a moment", 300, RemoveResult::Removed},
+      {"kept open", INFINITE, RemoveResult::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string link = fRoot + u"\\Drawvane.lnk";
+    WriteTextFile(link);
+    UniqueFile reader(::CreateFileW(WStr(link), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    std::optional<test::TestThread> closer;
+    if (c.heldMs != INFINITE) closer.emplace([&] {
+      ::Sleep(c.heldMs);
+      reader.reset();
+    });
+    WindowsUninstallSystem system;
+    EXPECT_EQ(system.RemoveFile(link), c.result);
+    closer.reset();
+    reader.reset();
+    EXPECT_EQ(Exists(link), c.result != RemoveResult::Removed);
+    ::DeleteFileW(WStr(link));
+  }
 }
 
 TEST_F(RealMachine, TheListIsReadFromItsFile) {
