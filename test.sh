@@ -74,7 +74,10 @@ cleanup() {
   rm -rf "$wine_tmp"
 }
 trap cleanup EXIT
-export WINEDEBUG=-all WINEPREFIX=$wine_tmp/prefix HOME=$wine_tmp/home WINEDLLOVERRIDES="mscoree,mshtml="
+# Saving a shortcut makes Wine start winemenubuilder, which opens the new
+# .lnk without delete sharing for a moment: a test that removes the shortcut
+# just after would race it. The end-to-end scripts turn it off as well.
+export WINEDEBUG=-all WINEPREFIX=$wine_tmp/prefix HOME=$wine_tmp/home WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$HOME"
 wine_tests=()
 if wine --version >/dev/null 2>&1; then
