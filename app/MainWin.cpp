@@ -84,9 +84,11 @@ void ShowStartupError(const std::u16string& text) {
   ::MessageBoxW(nullptr, WStr(text), WStr(StartupCaption(UiLanguage)), MB_OK | MB_ICONERROR);
 }
 
-// The folder the wizard puts in its box, as the silent run logs it; the
-// user may still change it before Install.
-void LogWizardProposal(const std::optional<FolderProposal>& proposal) {
+// The fixed drives the wizard found, and the folder it puts in its box, as
+// the silent run logs it; the user may still change it before Install.
+void LogWizardProposal(const std::optional<FolderProposal>& proposal, const std::u16string& fixedDrives) {
+  // Install stays disabled for a folder on any other drive.
+  InstallerLog().Write("Fixed drives: " + (fixedDrives.empty() ? std::string("none") : U8(fixedDrives)));
   if (!proposal) return;  // /D= gave the folder, logged as such
   InstallerLog().Write("Destination folder (proposed from " + std::string(FolderProposalOriginText(proposal->origin)) +
                        "): " + U8(proposal->folder));
@@ -152,7 +154,7 @@ int RunWizard(HINSTANCE instance, const SetupCommandLine& command) {
     ShowStartupError(FromUtf8(e.what()));
     return kExitDamaged;
   }
-  LogWizardProposal(form.Proposal());
+  LogWizardProposal(form.Proposal(), form.FixedDriveLetters());
   RunEventLoop(form);
   switch (form.Outcome()) {
     case WizardOutcome::Installed: return kExitInstalled;

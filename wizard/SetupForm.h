@@ -51,6 +51,9 @@ class TForm1 : public WizardView {
   WizardOutcome Outcome() const;
   // The folder the wizard proposed and its origin; none when /D= gave it.
   std::optional<FolderProposal> Proposal() const;
+  // The letters of the fixed drives found when the window was set up: a
+  // folder on another drive does not enable Install.
+  std::u16string FixedDriveLetters() const;
 
   // For the event loop: keyboard handling of a queued message (access keys,
   // Tab, Enter, Escape); true when the message was handled.

@@ -829,6 +829,10 @@ std::optional<FolderProposal> TForm1::Proposal() const {
   return fImpl->controller ? fImpl->controller->Proposal() : std::nullopt;
 }
 
+std::u16string TForm1::FixedDriveLetters() const {
+  return fImpl->controller ? fImpl->controller->FixedDriveLetters() : std::u16string();
+}
+
 TForm1::~TForm1() {
   if (fWindow && ::IsWindow(fWindow)) {
     fImpl->quitOnDestroy = false;

@@ -322,6 +322,8 @@ EOF
   check "$tag: forward again" wait_for btnNext text "&Install"
   click_control btnClose
   check_eq "$tag: exit code after Cancel" 0 "$(wait_exit)"
+  check_match "$tag: the log names the fixed drives" $'Fixed drives: C[A-Z]*\r?\n' \
+    "$(cat "$(user_folder Temp)/DrawvaneSetup.log"; echo)"
 }
 
 # Chinese on Windows 7: Enter presses the default button, Tab walks page 3,
