@@ -20,12 +20,15 @@
 #     uninstallation, each timed, with the milliseconds per file, beside the
 #     peer's installation and uninstallation of the same files where it runs,
 #     and the limit: plain_copy.exe copying the same tree and removing it
-#     (CreateFileW, WriteFile, DeleteFileW; no checks, nothing recorded);
+#     (CreateFileW, WriteFile, DeleteFileW; no checks, nothing recorded); the
+#     same three steps of ours at a tenth of the files, for the time a file
+#     takes as the product grows;
 #   - start to first window (bench/first_window.exe), in the same prefix, on
 #     an X server of its own: our installer of a tiny product against
 #     bare_window.exe (the least a Win32 program does to show a window) and,
 #     where it runs, the peer's empty installer; run in turn, the first run of
-#     each (the cold start) apart from the median of the others;
+#     each (the cold start: no wineserver running before it) apart from the
+#     median of the others;
 #     The shipped x86 programs are 32-bit. On a machine that runs no 32-bit
 #     program, the Wine part runs the same sources built for x64 (build/win64)
 #     under 64-bit Wine, says so, and leaves out the peer, whose installers
@@ -33,7 +36,9 @@
 #   - sizes: our installer program without a package (SetupStub.exe), our
 #     Uninst.exe, the peer's empty installer with two languages and an
 #     uninstaller, and the four installers of the payload, with the ratio of
-#     ours (best) to the peer's solid LZMA one.
+#     ours (best) to the peer's solid LZMA one;
+#   - the goals: each one's figure from this run beside its bound, met or not
+#     (bench/README.md, "Goals", gives the measured reason of those not met).
 # It needs the trees test.sh builds (build/native-release, build/win32, and
 # build/win64 where 32-bit Wine cannot run), Xvfb, an
 # optimised native build of extract_bench (made here in build/bench), makensis
@@ -141,13 +146,14 @@ cp "$work/Bench/product.ini" "$work/Tiny/"
 cp "$payload/Bench.exe" "$work/Tiny/payload/"
 [ -z "$wine" ] || make_ours zlib "$work/TinySetup.exe" "$wine_build" "$work/Tiny" >/dev/null || exit 1
 
-# Many small files, in two versions: the second drops every tenth file,
-# changes every tenth of the others and adds as many new ones.
-many_payload() {  # <folder> <version 1 or 2>
+# Many small files in folders of 200, in two versions: the second drops
+# every tenth file, changes every tenth of the others and adds as many new
+# ones.
+many_payload() {  # <folder> <version 1 or 2> <files>
   local folder=$1 version=$2
   mkdir -p "$folder/data"
   cp "$payload/Bench.exe" "$folder/Many.exe"
-  /usr/bin/python3 - "$folder/data" "$many" "$version" <<'PY'
+  /usr/bin/python3 - "$folder/data" "$3" "$version" <<'PY'
 import os, random, sys
 folder, count, version = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 rng = random.Random(7)
@@ -162,20 +168,30 @@ for i in range(count):
     with open(os.path.join(folder, "d%03d" % (i // 200), "f%05d.dat" % i), "wb") as out:
         out.write(body)
 if version == 2:
+    # Twenty new files in each folder of 200, as many as were dropped: the
+    # folders keep their size whatever the count. Under Wine every name not
+    # yet in a folder is looked for through the whole folder, so thousands
+    # of new files in one folder would time that search, which any program
+    # pays, rather than ours.
     for i in range(count // 10):
-        with open(os.path.join(folder, "new%05d.dat" % i), "wb") as out:
+        with open(os.path.join(folder, "d%03d" % (i // 20), "new%05d.dat" % i), "wb") as out:
             out.write(b"new %d" % i * 100)
 PY
 }
+# The same at a tenth of the files, and with none (the program alone): a
+# step's time less the latter's, over the files, is the time a file takes,
+# at both sizes.
+few=$((many / 10))
+declare -A set_files=([Many]=$many [Few]=$few [None]=0)
 for v in 1 2; do
-  mkdir -p "$work/Many$v"
-  sed "s/^ExeName = .*/ExeName = Many/; s/^ProductNameEn = .*/ProductNameEn = Many/; s/^Version = .*/Version = $v.0/" \
-    "$work/Bench/product.ini" >"$work/Many$v/product.ini"
-  many_payload "$work/Many$v/payload" "$v"
+  for set in Many Few None; do
+    mkdir -p "$work/$set$v"
+    sed "s/^ExeName = .*/ExeName = Many/; s/^ProductNameEn = .*/ProductNameEn = Many/; s/^Version = .*/Version = $v.0/" \
+      "$work/Bench/product.ini" >"$work/$set$v/product.ini"
+    many_payload "$work/$set$v/payload" "$v" "${set_files[$set]}"
+    make_ours zlib "$work/${set}Setup$v.exe" "${wine_build:-$win32}" "$work/$set$v" >/dev/null || exit 1
+  done
 done
-run_many1=$work/ManySetup1.exe run_many2=$work/ManySetup2.exe
-make_ours zlib "$run_many1" "${wine_build:-$win32}" "$work/Many1" >/dev/null || exit 1
-make_ours zlib "$run_many2" "${wine_build:-$win32}" "$work/Many2" >/dev/null || exit 1
 
 # The peer: its modern interface in English and Simplified Chinese, an
 # uninstaller, a shortcut and an uninstall entry, like ours; zlib (not solid)
@@ -285,16 +301,29 @@ done
 
 # Many small files: install, upgrade, uninstall (ours), install and
 # uninstall (the peer's), each once per run, in turn.
-echo "Wine: $many small files, $runs rounds of install, upgrade and uninstall"
+# The seconds from a setup log's first line to its last: the work, without
+# the process's start under Wine, which takes about a second and varies more.
+logged_seconds() {
+  tr -d '\r' <"$1" | awk '/^[^ ]*[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9]+  / {
+    sub(/^[^0-9]*/, ""); split(substr($0, 1, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
+    if (first == "") first = s; last = s }
+    END { if (first != "") printf "%.3f\n", last - first }'
+}
+echo "Wine: $many, $few and no small files, $runs rounds of install, upgrade and uninstall"
 for ((i = 1; i <= runs; i++)); do
-  run_timed many_install "$wine" "$run_many1" /S '/D=C:\Many'
-  run_timed many_upgrade "$wine" "$run_many2" /S '/LOG=C:\many-upgrade.log' '/D=C:\Many'
-  # By its Windows path: started as Z:\...\Uninst.exe, the uninstaller would
-  # take the entry's C:\Many for another installation and keep it, and the
-  # next round's installation would find a newer version installed.
-  run_timed many_uninstall "$wine" 'C:\Many\Uninst.exe' /S
-  [ ! -e "$drive/Many" ] || echo "  many: the uninstallation left $drive/Many" >&2
-  rm -rf "$drive/Many"
+  for set in Many Few None; do
+    label=${set,,}
+    run_timed ${label}_install "$wine" "$work/${set}Setup1.exe" /S '/LOG=C:\many.log' '/D=C:\Many'
+    logged_seconds "$drive/many.log" >>"$work/${label}_install.logged"
+    run_timed ${label}_upgrade "$wine" "$work/${set}Setup2.exe" /S '/LOG=C:\many.log' '/D=C:\Many'
+    logged_seconds "$drive/many.log" >>"$work/${label}_upgrade.logged"
+    # By its Windows path: started as Z:\...\Uninst.exe, the uninstaller would
+    # take the entry's C:\Many for another installation and keep it, and the
+    # next round's installation would find a newer version installed.
+    run_timed ${label}_uninstall "$wine" 'C:\Many\Uninst.exe' /S
+    [ ! -e "$drive/Many" ] || echo "  $set: the uninstallation left $drive/Many" >&2
+    rm -rf "$drive/Many"
+  done
   # The limit: a plain Win32 copy of the same files, and their removal.
   run_timed many_plain_copy "$wine" "$wine_build/bench/plain_copy.exe" copy "Z:${work//\//\\}\\Many1\\payload" 'C:\ManyPlain'
   run_timed many_plain_remove "$wine" "$wine_build/bench/plain_copy.exe" remove 'C:\ManyPlain'
@@ -305,8 +334,22 @@ for ((i = 1; i <= runs; i++)); do
     rm -rf "$drive/NsisMany"
   fi
 done
-per_file() {  # label: milliseconds per file of its median
-  awk -v t="$(cut -d' ' -f1 "$work/$1.runs" | median)" -v n="$many" 'BEGIN { printf "%.2f", t * 1000 / n }'
+per_file() {  # label [files]: milliseconds per file of its median
+  awk -v t="$(cut -d' ' -f1 "$work/$1.runs" | median)" -v n="${2:-$many}" 'BEGIN { printf "%.2f", t * 1000 / n }'
+}
+# <step> <files>: milliseconds a file takes in that step, beyond the step
+# with no files: from the setup logs where the step writes one (install and
+# upgrade), else from the wall time.
+marginal() {
+  local set=many kind=logged
+  [ "$2" = "$many" ] || set=few
+  [ -s "$work/none_$1.logged" ] || kind=runs
+  awk -v t="$(cut -d' ' -f1 "$work/${set}_$1.$kind" | median)" -v z="$(cut -d' ' -f1 "$work/none_$1.$kind" | median)" \
+    -v n="$2" 'BEGIN { if (n > 0) printf "%.2f", (t - z) * 1000 / n }'
+}
+# The time a file takes at $many files over that at $few.
+per_file_growth() {
+  awk -v a="$(marginal "$1" "$many")" -v b="$(marginal "$1" "$few")" 'BEGIN { if (b > 0) printf "%.2f", a / b }'
 }
 
 # Start to first window, in turn; the first run of each is its cold start.
@@ -315,10 +358,16 @@ first_window() {  # label, program: appends the run's milliseconds to $work/<lab
   "$wine" "$wine_build/bench/first_window.exe" 1 "$2" 2>/dev/null | tr -d '\r' | sed -n 's/^run 1: \([0-9.]*\) ms$/\1/p' \
     >>"$work/$1.window"
 }
+# A cold start begins with no wineserver running, so each program's first run
+# pays for the server's start rather than only the program that runs first.
+cold_start() {
+  if [ "$i" -eq 0 ]; then wineserver -k; wineserver -w; fi >/dev/null 2>&1
+  return 0
+}
 for ((i = 0; i <= runs; i++)); do
-  first_window bare "$wine_build/bench/bare_window.exe"
-  first_window tiny "$work/TinySetup.exe"
-  [ "$peer" = 0 ] || first_window peer "$work/NsisEmpty.exe"
+  cold_start; first_window bare "$wine_build/bench/bare_window.exe"
+  cold_start; first_window tiny "$work/TinySetup.exe"
+  [ "$peer" = 0 ] || { cold_start; first_window peer "$work/NsisEmpty.exe"; }
 done
 window_figure() {  # label: "cold N ms, then median N ms"
   local cold warm
@@ -363,6 +412,13 @@ wine_report() {
   printf '    %-42s %s, %s ms a file (%s of our installation)\n' "our upgrade (10% dropped, 10% changed)" \
     "$(figure many_upgrade)" "$(per_file many_upgrade)" "$(ratio many_upgrade many_install)"
   printf '    %-42s %s, %s ms a file\n' "our uninstallation" "$(figure many_uninstall)" "$(per_file many_uninstall)"
+  printf '    %-42s %s, %s and %s s\n' "the same three steps with no files" \
+    "$(cut -d' ' -f1 "$work/none_install.runs" | median)" "$(cut -d' ' -f1 "$work/none_upgrade.runs" | median)" \
+    "$(cut -d' ' -f1 "$work/none_uninstall.runs" | median)"
+  for n in "$few" "$many"; do
+    printf '    %-42s %s, %s and %s ms\n' "a file beyond those, at $n files" \
+      "$(marginal install "$n")" "$(marginal upgrade "$n")" "$(marginal uninstall "$n")"
+  done
   printf '    %-42s %s (our installation: %s of it)\n' "the limit: plain_copy.exe copying them" \
     "$(figure many_plain_copy)" "$(ratio many_install many_plain_copy)"
   printf '    %-42s %s (our uninstallation: %s of it)\n' "the limit: plain_copy.exe removing them" \
@@ -404,3 +460,59 @@ printf '  %-44s %7s KB\n' "the peer's installer (solid LZMA)" "$(size_kb "$work/
 printf '  %-44s %7s\n' "ours (best) / the peer's solid LZMA" \
   "$(awk -v a="$(stat -c %s "$work/BenchSetupBest.exe")" -v b="$(stat -c %s "$work/NsisSetupLzma.exe")" \
     'BEGIN { printf "%.3f", a / b }')"
+
+# --- goals ------------------------------------------------------------------------------
+# Each goal's figure from this run beside its bound, and whether it is met;
+# bench/README.md ("Goals") gives the measured reason of each one that is not.
+echo
+goal() {  # <goal> <figure> <bound>: prints the row; figure "" when not measured here
+  local status
+  if [ -z "$2" ]; then
+    status="not measured here${4:+: $4}"
+  elif awk -v a="$2" -v b="$3" 'BEGIN { exit !(a + 0 <= b + 0) }'; then
+    status=met
+  else
+    status="not met (bench/README.md, Goals)"
+  fi
+  printf '  %-60s %6s  <= %-4s %s\n' "$1" "${2:--}" "$3" "$status"
+}
+size_ratio() { awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.3f", a / b }'; }
+peak_mb() { kb_to_mb "$(cut -d' ' -f2 "$work/$1.runs" | median)"; }
+window_ratio() {  # <cold or warm>
+  local pick=(head -n 1)
+  [ "$1" = warm ] && pick=(tail -n +2)
+  awk -v a="$("${pick[@]}" "$work/tiny.window" | median)" -v b="$("${pick[@]}" "$work/bare.window" | median)" \
+    'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b }'
+}
+if [ -z "$wine" ]; then
+  echo "== goals (sizes only: no Wine here)"
+else
+  echo "== goals ($([ "$peer" = 1 ] && echo "the shipped 32-bit programs" ||
+    echo "x64 builds under 64-bit Wine, marked as such; the peer, 32-bit only, did not run"))"
+  no_peer="the peer's installers run only under 32-bit Wine"
+  if [ "$peer" = 1 ]; then
+    goal "payload, best /S install / the peer's zlib" "$(ratio best nsis)" 0.5
+    goal "payload, zlib /S install / the peer's zlib" "$(ratio ours nsis)" 0.6
+    goal "$many files: install / the peer's" "$(ratio many_install many_nsis)" 1.0
+    goal "$many files: uninstall / the peer's" "$(ratio many_uninstall many_nsis_uninstall)" 1.0
+  else
+    goal "payload, best /S install / the peer's zlib" "" 0.5 "$no_peer"
+    goal "payload, zlib /S install / the peer's zlib" "" 0.6 "$no_peer"
+    goal "x64: $many files: install / plain copy (for the peer)" "$(ratio many_install many_plain_copy)" 1.0
+    goal "x64: $many files: uninstall / plain removal (for the peer)" "$(ratio many_uninstall many_plain_remove)" 1.0
+  fi
+  x64=$([ "$peer" = 1 ] || echo "x64: ")
+  goal "$x64$many files: upgrade / our install" "$(ratio many_upgrade many_install)" 0.5
+  for step in install upgrade uninstall; do
+    goal "$x64$step: time a file takes at $many / at $few files" "$(per_file_growth $step)" 1.2
+  done
+  goal "${x64}start to first window / bare window, warm" "$(window_ratio warm)" 1.2
+  goal "${x64}start to first window / bare window, cold" "$(window_ratio cold)" 1.2
+  goal "${x64}peak memory of the zlib /S install, MB" "$(peak_mb ours)" 16
+  goal "${x64}peak memory of the best /S install, MB" "$(peak_mb best)" 24
+  goal "${x64}peak memory of the $many-file install (zlib), MB" "$(peak_mb many_install)" 16
+fi
+goal "installer of the payload, best / the peer's solid LZMA" \
+  "$(size_ratio "$work/BenchSetupBest.exe" "$work/NsisSetupLzma.exe")" 1.0
+goal "SetupStub.exe, KB (1000 bytes)" "$(awk -v b="$(stat -c %s "$win32/app/SetupStub.exe")" \
+  'BEGIN { printf "%.1f", b / 1000 }')" 500
