@@ -102,6 +102,9 @@ trap cleanup EXIT
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 kb_to_mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 size_kb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", b / 1024 }'; }
+size_ratio() { awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.3f", a / b }'; }
+# <file of "seconds peak-KB" lines>: the median seconds
+median_seconds() { cut -d' ' -f1 "$1" | median; }
 
 # --- native ----------------------------------------------------------------------
 echo "native: extract_bench --size-mb $size_mb --files $files --runs $runs"
@@ -299,8 +302,6 @@ for ((i = 1; i <= runs; i++)); do
   run_timed extract "$wine" "$wine_build/tools/stpack.exe" extract "Z:${run_zlib//\//\\}" 'C:\Extract'
 done
 
-# Many small files: install, upgrade, uninstall (ours), install and
-# uninstall (the peer's), each once per run, in turn.
 # The seconds from a setup log's first line to its last: the work, without
 # the process's start under Wine, which takes about a second and varies more.
 logged_seconds() {
@@ -309,6 +310,8 @@ logged_seconds() {
     if (first == "") first = s; last = s }
     END { if (first != "") printf "%.3f\n", last - first }'
 }
+# Many small files: install, upgrade, uninstall (ours, at three sizes),
+# install and uninstall (the peer's), each once per run, in turn.
 echo "Wine: $many, $few and no small files, $runs rounds of install, upgrade and uninstall"
 for ((i = 1; i <= runs; i++)); do
   for set in Many Few None; do
@@ -334,8 +337,8 @@ for ((i = 1; i <= runs; i++)); do
     rm -rf "$drive/NsisMany"
   fi
 done
-per_file() {  # label [files]: milliseconds per file of its median
-  awk -v t="$(cut -d' ' -f1 "$work/$1.runs" | median)" -v n="${2:-$many}" 'BEGIN { printf "%.2f", t * 1000 / n }'
+per_file() {  # label: milliseconds per file of its median
+  awk -v t="$(median_seconds "$work/$1.runs")" -v n="$many" 'BEGIN { printf "%.2f", t * 1000 / n }'
 }
 # <step> <files>: milliseconds a file takes in that step, beyond the step
 # with no files: from the setup logs where the step writes one (install and
@@ -344,7 +347,7 @@ marginal() {
   local set=many kind=logged
   [ "$2" = "$many" ] || set=few
   [ -s "$work/none_$1.logged" ] || kind=runs
-  awk -v t="$(cut -d' ' -f1 "$work/${set}_$1.$kind" | median)" -v z="$(cut -d' ' -f1 "$work/none_$1.$kind" | median)" \
+  awk -v t="$(median_seconds "$work/${set}_$1.$kind")" -v z="$(median_seconds "$work/none_$1.$kind")" \
     -v n="$2" 'BEGIN { if (n > 0) printf "%.2f", (t - z) * 1000 / n }'
 }
 # The time a file takes at $many files over that at $few.
@@ -360,15 +363,23 @@ first_window() {  # label, program: appends the run's milliseconds to $work/<lab
 }
 # A cold start begins with no wineserver running, so each program's first run
 # pays for the server's start rather than only the program that runs first.
-cold_start() {
-  if [ "$i" -eq 0 ]; then wineserver -k; wineserver -w; fi >/dev/null 2>&1
+cold_start() {  # <round>: ends the wineserver before each program's round 0
+  if [ "$1" -eq 0 ]; then wineserver -k; wineserver -w; fi >/dev/null 2>&1
   return 0
 }
 for ((i = 0; i <= runs; i++)); do
-  cold_start; first_window bare "$wine_build/bench/bare_window.exe"
-  cold_start; first_window tiny "$work/TinySetup.exe"
-  [ "$peer" = 0 ] || { cold_start; first_window peer "$work/NsisEmpty.exe"; }
+  cold_start "$i"; first_window bare "$wine_build/bench/bare_window.exe"
+  cold_start "$i"; first_window tiny "$work/TinySetup.exe"
+  [ "$peer" = 0 ] || { cold_start "$i"; first_window peer "$work/NsisEmpty.exe"; }
 done
+# <cold or warm>: our tiny installer's time over the bare window's; empty
+# when either is missing.
+window_ratio() {
+  local pick=(head -n 1)
+  [ "$1" = warm ] && pick=(tail -n +2)
+  awk -v a="$("${pick[@]}" "$work/tiny.window" | median)" -v b="$("${pick[@]}" "$work/bare.window" | median)" \
+    'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b }'
+}
 window_figure() {  # label: "cold N ms, then median N ms"
   local cold warm
   cold=$(head -n 1 "$work/$1.window")
@@ -378,11 +389,11 @@ window_figure() {  # label: "cold N ms, then median N ms"
 
 figure() {  # label: "median s, peak MB" over its runs
   local t m
-  t=$(cut -d' ' -f1 "$work/$1.runs" | median)
+  t=$(median_seconds "$work/$1.runs")
   m=$(cut -d' ' -f2 "$work/$1.runs" | median)
   echo "$t s, $(kb_to_mb "$m") MB"
 }
-ratio() { awk -v a="$(cut -d' ' -f1 "$work/$1.runs" | median)" -v b="$(cut -d' ' -f1 "$work/$2.runs" | median)" \
+ratio() { awk -v a="$(median_seconds "$work/$1.runs")" -v b="$(median_seconds "$work/$2.runs")" \
   'BEGIN { printf "%.2f", a / b }'; }
 wine_report() {
   echo "== under Wine ($wine_arch), median of $runs, wall time and peak memory of the Wine process"
@@ -413,8 +424,8 @@ wine_report() {
     "$(figure many_upgrade)" "$(per_file many_upgrade)" "$(ratio many_upgrade many_install)"
   printf '    %-42s %s, %s ms a file\n' "our uninstallation" "$(figure many_uninstall)" "$(per_file many_uninstall)"
   printf '    %-42s %s, %s and %s s\n' "the same three steps with no files" \
-    "$(cut -d' ' -f1 "$work/none_install.runs" | median)" "$(cut -d' ' -f1 "$work/none_upgrade.runs" | median)" \
-    "$(cut -d' ' -f1 "$work/none_uninstall.runs" | median)"
+    "$(median_seconds "$work/none_install.runs")" "$(median_seconds "$work/none_upgrade.runs")" \
+    "$(median_seconds "$work/none_uninstall.runs")"
   for n in "$few" "$many"; do
     printf '    %-42s %s, %s and %s ms\n' "a file beyond those, at $n files" \
       "$(marginal install "$n")" "$(marginal upgrade "$n")" "$(marginal uninstall "$n")"
@@ -432,8 +443,7 @@ wine_report() {
   echo "  start to first window (first_window.exe; run 1 is the cold start):"
   printf '    %-42s %s\n' "bare_window.exe" "$(window_figure bare)"
   printf '    %-42s %s (%s of the bare window)\n' "our installer of a tiny product" "$(window_figure tiny)" \
-    "$(awk -v a="$(tail -n +2 "$work/tiny.window" | median)" -v b="$(tail -n +2 "$work/bare.window" | median)" \
-      'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "?" }')"
+    "$(r=$(window_ratio warm); echo "${r:-?}")"
   [ "$peer" = 0 ] || printf '    %-42s %s\n' "the peer's empty installer" "$(window_figure peer)"
 }
 fi
@@ -458,14 +468,13 @@ printf '  %-44s %7s KB (made in %s s)\n' "our installer of the payload (best)" "
 printf '  %-44s %7s KB\n' "the peer's installer of the payload (zlib)" "$(size_kb "$work/NsisSetup.exe")"
 printf '  %-44s %7s KB\n' "the peer's installer (solid LZMA)" "$(size_kb "$work/NsisSetupLzma.exe")"
 printf '  %-44s %7s\n' "ours (best) / the peer's solid LZMA" \
-  "$(awk -v a="$(stat -c %s "$work/BenchSetupBest.exe")" -v b="$(stat -c %s "$work/NsisSetupLzma.exe")" \
-    'BEGIN { printf "%.3f", a / b }')"
+  "$(size_ratio "$work/BenchSetupBest.exe" "$work/NsisSetupLzma.exe")"
 
 # --- goals ------------------------------------------------------------------------------
 # Each goal's figure from this run beside its bound, and whether it is met;
 # bench/README.md ("Goals") gives the measured reason of each one that is not.
 echo
-goal() {  # <goal> <figure> <bound>: prints the row; figure "" when not measured here
+goal() {  # <goal> <figure> <bound> [why not measured]: prints the row; figure "" when not measured here
   local status
   if [ -z "$2" ]; then
     status="not measured here${4:+: $4}"
@@ -476,14 +485,7 @@ goal() {  # <goal> <figure> <bound>: prints the row; figure "" when not measured
   fi
   printf '  %-60s %6s  <= %-4s %s\n' "$1" "${2:--}" "$3" "$status"
 }
-size_ratio() { awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.3f", a / b }'; }
 peak_mb() { kb_to_mb "$(cut -d' ' -f2 "$work/$1.runs" | median)"; }
-window_ratio() {  # <cold or warm>
-  local pick=(head -n 1)
-  [ "$1" = warm ] && pick=(tail -n +2)
-  awk -v a="$("${pick[@]}" "$work/tiny.window" | median)" -v b="$("${pick[@]}" "$work/bare.window" | median)" \
-    'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b }'
-}
 if [ -z "$wine" ]; then
   echo "== goals (sizes only: no Wine here)"
 else
